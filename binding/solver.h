@@ -1,0 +1,123 @@
+/*
+ * solver.h --
+ *
+ *	Private declarations of the Tcl command layer: the per-interpreter
+ *	package record with its shared literal objects, the solver instance
+ *	record, and the functions the command files share.
+ */
+
+#ifndef KIVRAN_SOLVER_H
+#define KIVRAN_SOLVER_H
+
+#include "kivran/odesolv.h"
+
+#ifndef TCL_SIZE_MAX
+typedef int Tcl_Size;
+#endif
+
+namespace kivran {
+
+/* Positions of the shared literal objects. */
+enum Literal {
+    LIT_EMPTY = 0,
+    LIT_ATOL_SHAPE = 1,		/* "-atol must specify either ..." */
+    LIT_RECURSIVE = 2,		/* "cannot invoke a solver recursively" */
+    LIT_HCUR = 3,
+    LIT_HU = 4,
+    LIT_IMXER = 5,
+    LIT_ISTATE = 6,
+    LIT_JACOBIAN_SHAPE = 7,	/* "jacobian must have same number ..." */
+    LIT_MODEL_PAIRS = 8,	/* "list of variables and derivatives ..." */
+    LIT_SYMDIFF_JACOBIAN = 9,	/* "::math::symdiff::jacobian" */
+    LIT_MCUR = 10,
+    LIT_MUSED = 11,
+    LIT_NFE = 12,
+    LIT_NGE = 13,
+    LIT_NJE = 14,
+    LIT_NQCUR = 15,
+    LIT_NQU = 16,
+    LIT_NST = 17,
+    LIT_T = 18,
+    LIT_TCUR = 19,
+    LIT_TOLSF = 20,
+    LIT_TSW = 21,
+    LIT_COUNT = 22
+};
+
+/* One per interpreter that loaded the package. */
+struct ConstantData {
+    int refCount;		/* creation command + one per live solver */
+    Tcl_Obj **literalObjs;	/* LIT_COUNT shared objects, one ref each */
+    int haveSymdiff;		/* a symbolic differentiator was found */
+};
+
+/*
+ * Marks the resume point of a run: the callbacks abandon a driver call by
+ * throwing EvalAbort, which only the run procedure that armed the mark
+ * catches.
+ */
+struct AbortPoint {
+    int armed;			/* 1 while a driver call of this solver runs */
+};
+
+struct EvalAbort {};
+
+/* Bit of SolverInst::flags. */
+constexpr int SOLVER_RUNNING = 1;
+
+/* One solver.  neq must stay the first field: its address is NEQ. */
+struct SolverInst {
+    int neq;			/* number of state variables */
+    Tcl_Interp *interp;		/* where the instance lives and evaluates */
+    ConstantData *constantData;	/* the package record (one reference) */
+    Tcl_Obj *model;		/* name expr name expr ... */
+    Tcl_Obj *jacobian;		/* neq rows of neq expressions, or null */
+    Tcl_Obj *indVarName;	/* independent variable */
+    Tcl_Obj *rootFunctions;	/* list of root-function expressions */
+    Tcl_Obj *rootsVarName;	/* receives indices of roots found, or null */
+    double *y;			/* state vector of the driver */
+    int istate;			/* the driver's ISTATE between calls */
+    double *rwork;		/* RWORK */
+    int lrw;			/* its length */
+    int *iwork;			/* IWORK */
+    int liw;			/* its length */
+    int *rootFlags;		/* ROOTFLAGS, one per root function */
+    double rtol;		/* RTOL */
+    int itol;			/* 1 scalar ATOL, 2 one per variable */
+    double *atol;		/* ATOL, 1 or neq elements */
+    int flags;			/* SOLVER_RUNNING */
+    AbortPoint abortJump;	/* resume point of failed evaluations */
+    IntegratorState *integratorState;
+    SwitchingState *switchingState;
+    RootState *rootState;
+};
+
+/* Package record (package.cpp). */
+void DeleteConstantData(ConstantData *constantData);
+
+/* Creation command (odesolv_cmd.cpp). */
+int OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+void OdesolvDeleteObjCmd(void *clientData);
+
+/* Instance command (instance_cmd.cpp). */
+int SolverInstCmd(void *clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+void SolverInstDeleteCmd(void *clientData);
+void SolverInstDelete(char *instance);
+
+/* run and continue (run_cmd.cpp); subcommand 0 continue, 1 run. */
+int SolverInstRunCmd(SolverInst *instance, Tcl_Interp *interp, int subcommand,
+	int objc, Tcl_Obj *const objv[]);
+
+/* Model callbacks (callbacks.cpp). */
+void SolverInstEvalDeriv(int *NEQ, double *T, double *Y, double *YDOT);
+void SolverInstEvalRoots(int *NEQ, double *T, double *Y, int *NG,
+	double *GVALS);
+void SolverInstEvalJacobian(int *NEQ, double *T, double *Y, int *ML, int *MU,
+	double *JACOUT, int *JACLEAD);
+int CopyOutModelVariables(SolverInst *instance, double T, const double *Y);
+
+}   /* namespace kivran */
+
+#endif /* KIVRAN_SOLVER_H */
