@@ -1,0 +1,13 @@
+#!/bin/sh
+# Installs what building and testing Kivran needs on a fresh Debian 12
+# machine.  Runs apt-get as root, or through sudo when not root.
+set -eu
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+    cmake make g++ tcl8.6 tcl8.6-dev tcllib tcl-thread \
+    googletest libgtest-dev libbenchmark-dev valgrind binutils >/dev/null
