@@ -86,6 +86,22 @@ void recordMessageLine(MessageId id, int line, int nint = 0, int i1 = 0,
 /* The message's number, for tests and for callers that report it. */
 int messageNumber(MessageId id);
 
+/* Severity level passed to the recorder (2 for the infinite-loop message). */
+int messageLevel(MessageId id);
+
+/* Width of the message field its lines are copied into (60 or 80). */
+int messageFieldWidth(MessageId id);
+
+/* Number of lines of the message (1 to 3). */
+int messageLineCount(MessageId id);
+
+/*
+ * Literal of line `line` (0-based), blank-padded to its length, which is
+ * stored in *length; not NUL-terminated.  Null (and *length 0) for a line
+ * the message does not have.
+ */
+const char *messageLiteral(MessageId id, int line, int *length);
+
 }   /* namespace kivran */
 
 #endif /* KIVRAN_MESSAGES_H */

@@ -382,13 +382,21 @@ namespace kivran {
  *	Binds one set of state blocks and a message object to the calling
  *	thread's slots for the lifetime of the object and puts back whatever
  *	the slots held before.  The message object receives the integrator's
- *	messages; the binding holds one reference to it while bound.
+ *	messages.  The recorder appends to it, so it must not be shared: with
+ *	the three-argument form the binding makes a fresh object of its own;
+ *	an object passed explicitly must be unshared (reference count 0), and
+ *	the caller must not hold a reference of its own while it is bound (the
+ *	binding holds the one reference).  Read the text with messageText().
  *	Requires a Tcl library already initialised in this thread (an
  *	interpreter created, Kivran_Init called on it).
  */
 
 class ScopedBinding {
 public:
+    ScopedBinding(IntegratorState *is, SwitchingState *ss, RootState *rs)
+	: ScopedBinding(is, ss, rs, Tcl_NewObj())
+    {
+    }
     ScopedBinding(IntegratorState *is, SwitchingState *ss, RootState *rs,
 	    Tcl_Obj *messages)
 	: isSlot_(slot(&Odesolvdls001_Key)), ssSlot_(slot(&Odesolvdlsa01_Key)),
@@ -412,6 +420,12 @@ public:
     }
     ScopedBinding(const ScopedBinding &) = delete;
     ScopedBinding &operator=(const ScopedBinding &) = delete;
+
+    /* The bound message object, and the text recorded into it so far. */
+    Tcl_Obj *messages() const { return messages_; }
+    const char *messageText() const { return Tcl_GetString(messages_); }
+    /* Forgets the text recorded so far. */
+    void clearMessages() const { Tcl_SetObjLength(messages_, 0); }
 
 private:
     static void **slot(Tcl_ThreadDataKey *key)

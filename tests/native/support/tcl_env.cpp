@@ -44,29 +44,28 @@ interp()
     return theInterp;
 }
 
+/* The binding holds the message object's only reference, so it stays
+ * unshared and the recorder may append to it. */
 BoundBlocks::BoundBlocks()
-    : messages_(Tcl_NewObj())
+    : binding_(new kivran::ScopedBinding(&is, &ss, &rs))
 {
-    Tcl_IncrRefCount(messages_);
-    binding_ = new kivran::ScopedBinding(&is, &ss, &rs, messages_);
 }
 
 BoundBlocks::~BoundBlocks()
 {
     delete binding_;
-    Tcl_DecrRefCount(messages_);
 }
 
 std::string
 BoundBlocks::messages() const
 {
-    return Tcl_GetString(messages_);
+    return binding_->messageText();
 }
 
 void
 BoundBlocks::clearMessages()
 {
-    Tcl_SetObjLength(messages_, 0);
+    binding_->clearMessages();
 }
 
 }   /* namespace kivran_test */

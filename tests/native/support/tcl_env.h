@@ -42,7 +42,6 @@ public:
     void clearMessages();
 
 private:
-    Tcl_Obj *messages_;
     kivran::ScopedBinding *binding_;
 };
 
