@@ -1,0 +1,96 @@
+/*
+ * ddot.cpp --
+ *
+ *	Strided dot product: the sum over k of DX(k)*DY(k).
+ */
+
+#include <cstddef>
+
+#include "kivran/odesolv.h"
+
+/*
+ * Products formed per group of the unit-stride loop; the group body is
+ * written out for this many.
+ */
+static constexpr int kGroup = 4;
+
+/*
+ * Storage offset of logical element 1 of a walk of n elements by inc: a
+ * negative increment walks the storage from its far end back to element 1.
+ */
+
+static std::ptrdiff_t
+firstOffset(int n, int inc)
+{
+    return (inc < 0) ? static_cast<std::ptrdiff_t>(1 - n) * inc : 0;
+}
+
+/*
+ * Unit stride.  The products of a group are independent and may be formed
+ * side by side in vector registers, but they enter the single running sum
+ * one at a time in storage order: floating-point addition is not
+ * associative, and the sum must not depend on the path taken.
+ */
+
+static double
+dotUnit(int n, const double *dx, const double *dy)
+{
+    double sum = 0.0;
+    const int lead = n % kGroup;
+    for (int i = 0; i < lead; ++i) {
+	sum = sum + dx[i] * dy[i];
+    }
+    for (int i = lead; i < n; i += kGroup) {
+	const double p0 = dx[i] * dy[i];
+	const double p1 = dx[i + 1] * dy[i + 1];
+	const double p2 = dx[i + 2] * dy[i + 2];
+	const double p3 = dx[i + 3] * dy[i + 3];
+	sum = sum + p0;
+	sum = sum + p1;
+	sum = sum + p2;
+	sum = sum + p3;
+    }
+    return sum;
+}
+
+/*
+ * Any other pair of increments, equal ones greater than 1 included: the
+ * products of logical elements k are added for k = 1..n in order.
+ */
+
+static double
+dotStrided(int n, const double *dx, int incx, const double *dy, int incy)
+{
+    double sum = 0.0;
+    std::ptrdiff_t ix = firstOffset(n, incx);
+    std::ptrdiff_t iy = firstOffset(n, incy);
+    for (int k = 0; k < n; ++k) {
+	sum = sum + dx[ix] * dy[iy];
+	ix += incx;
+	iy += incy;
+    }
+    return sum;
+}
+
+/*
+ * OdesolvDdot --
+ *
+ *	Returns the dot product of N logical elements of DX and DY, one
+ *	running sum started at 0.0 in logical order; 0.0 when N <= 0.
+ */
+
+double
+OdesolvDdot(const int *N, const double *DX, const int *INCX,
+	const double *DY, const int *INCY)
+{
+    const int n = *N;
+    if (n <= 0) {
+	return 0.0;
+    }
+    const int incx = *INCX;
+    const int incy = *INCY;
+    if (incx == 1 && incy == 1) {
+	return dotUnit(n, DX, DY);
+    }
+    return dotStrided(n, DX, incx, DY, incy);
+}

@@ -1,0 +1,89 @@
+/*
+ * dgefa.cpp --
+ *
+ *	LU factorisation of a full matrix by Gaussian elimination with
+ *	partial pivoting, in place and column by column.
+ */
+
+#include <utility>
+
+#include "kivran/odesolv.h"
+#include "kernels/views.h"
+
+using kivran::DMat;
+using kivran::IVec;
+
+/*
+ * OdesolvDgefa --
+ *
+ *	Factors the N by N column-major matrix A (leading dimension LDA >= N)
+ *	in place.  On return the upper triangle with the diagonal is U, and
+ *	below the diagonal column k holds the multipliers of elimination
+ *	step k, negated: row i of the step-k matrix became row i plus
+ *	A(i, k) times pivot row k.  PIVOTIDX(k) is the row interchanged with
+ *	row k at step k (k itself when none), PIVOTIDX(N) = N.
+ *
+ *	INFO is 0 when every diagonal entry of U is non-zero, otherwise the
+ *	last k with U(k, k) exactly 0.0.  A zero pivot column only records
+ *	its step: the elimination goes on with the next column, and no
+ *	division by zero is ever attempted here.  Returns 0.
+ */
+
+int
+OdesolvDgefa(double *A, const int *LDA, const int *N, int *PIVOTIDX,
+	int *INFO)
+{
+    const int lda = *LDA;
+    const int n = *N;
+    const int one = 1;
+    const DMat a{A, lda};
+    const IVec pivot{PIVOTIDX};
+    int info = 0;
+
+    if (n < 1) {
+	*INFO = 0;
+	return 0;
+    }
+
+    for (int k = 1; k <= n - 1; ++k) {
+	/* Find the pivot row: the first largest magnitude in A(k..n, k). */
+	int len = n - k + 1;
+	const int l = OdesolvIdamax(&len, a.at(k, k), &one) + k - 1;
+	pivot(k) = l;
+
+	/* A zero pivot means the whole remaining column is zero. */
+	if (a(l, k) == 0.0) {
+	    info = k;
+	    continue;
+	}
+
+	if (l != k) {
+	    std::swap(a(l, k), a(k, k));
+	}
+
+	/* Multipliers, negated, below the pivot. */
+	int rest = n - k;
+	double t = -1.0 / a(k, k);
+	OdesolvDScal(&rest, &t, a.at(k + 1, k), &one);
+
+	/*
+	 * Eliminate column by column: move the pivot row's entry to row k,
+	 * then add that multiple of the multipliers to the rows below.
+	 */
+	for (int j = k + 1; j <= n; ++j) {
+	    t = a(l, j);
+	    if (l != k) {
+		a(l, j) = a(k, j);
+		a(k, j) = t;
+	    }
+	    OdesolvDaxpy(&rest, &t, a.at(k + 1, k), &one, a.at(k + 1, j), &one);
+	}
+    }
+
+    pivot(n) = n;
+    if (a(n, n) == 0.0) {
+	info = n;
+    }
+    *INFO = info;
+    return 0;
+}
