@@ -49,6 +49,41 @@ struct ConstantData {
     int refCount;		/* creation command + one per live solver */
     Tcl_Obj **literalObjs;	/* LIT_COUNT shared objects, one ref each */
     int haveSymdiff;		/* a symbolic differentiator was found */
+    Tcl_Obj *symdiffCmd;	/* its Jacobian command word (the literal
+				 * or the tcllib command), one ref; null
+				 * without a differentiator */
+};
+
+struct SolverInst;
+
+/*
+ * Private copies of the lists one run evaluates (run_cmd.cpp makes them
+ * before the driver call, callbacks.cpp walks them, the destructor drops
+ * them on every way out).  A duplicate of a list shares its element
+ * objects, and with them the compiled form each expression caches, but its
+ * element array is reachable by no script: a trace that turns the script's
+ * own list into another type cannot free the array under a callback.  The
+ * Jacobian's rows are copied at its first use in the run, where its shape
+ * is checked.
+ */
+struct RunLists {
+    Tcl_Obj *model = nullptr;	/* copy of model: name expr name expr ... */
+    Tcl_Obj **modelElems = nullptr;	/* its 2 * neq elements */
+    Tcl_Obj *roots = nullptr;	/* copy of rootFunctions, or null (NG 0) */
+    Tcl_Obj **rootElems = nullptr;	/* its NG elements */
+    Tcl_Size rootCount = 0;	/* NG */
+    Tcl_Obj *jacobian = nullptr;	/* copy of the row list, at first use */
+    Tcl_Obj **jacobianRows = nullptr;	/* its neq row objects */
+    Tcl_Obj *rowCopies = nullptr;	/* list of copies of the rows checked */
+    int rowsChecked = 0;	/* rows 1..rowsChecked copied and checked */
+
+    RunLists() = default;
+    RunLists(const RunLists &) = delete;
+    RunLists &operator=(const RunLists &) = delete;
+    ~RunLists();
+
+    /* Copies model and rootFunctions; TCL_ERROR with the list message. */
+    int Prepare(SolverInst *instance);
 };
 
 /*
@@ -58,6 +93,7 @@ struct ConstantData {
  */
 struct AbortPoint {
     int armed;			/* 1 while a driver call of this solver runs */
+    RunLists *lists;		/* the armed run's private lists */
 };
 
 struct EvalAbort {};

@@ -1,0 +1,212 @@
+/*
+ * instance_cmd.cpp --
+ *
+ *	The command of one solver, ::kivran::solver<address>: dispatch of its
+ *	subcommands continue, run and status, the status report built from
+ *	the stored ISTATE and the driver's optional outputs, and the release
+ *	of the solver when its command goes away.
+ */
+
+#include "binding/solver.h"
+#include "kernels/views.h"
+
+namespace kivran {
+namespace {
+
+/* Subcommands, in table order. */
+enum class Subcommand { Continue, Run, Status };
+
+const char *const commandNames[] = {"continue", "run", "status", nullptr};
+
+/*
+ * StatusReport --
+ *
+ *	Builds the status list: key and value pairs from the stored ISTATE
+ *	and the optional outputs of RWORK and IWORK, the keys being the
+ *	shared literal objects themselves.  TOLSF is meaningful only after a
+ *	too-much-accuracy return (ISTATE -2, or -3 when found at the start)
+ *	and IMXER only after repeated error-test or convergence failures
+ *	(ISTATE -4 or -5), so those pairs appear only then.  Reads nothing
+ *	else and changes nothing.
+ */
+
+Tcl_Obj *
+StatusReport(const SolverInst *instance)
+{
+    Tcl_Obj *const *keys = instance->constantData->literalObjs;
+    CDVec rwork{instance->rwork};
+    CIVec iwork{instance->iwork};
+    int istate = instance->istate;
+    Tcl_Obj *report = Tcl_NewObj();
+
+    /* The list is new and unshared, so appending cannot fail. */
+    auto addInt = [&](Literal key, int value) {
+	Tcl_ListObjAppendElement(nullptr, report, keys[key]);
+	Tcl_ListObjAppendElement(nullptr, report, Tcl_NewIntObj(value));
+    };
+    auto addDouble = [&](Literal key, double value) {
+	Tcl_ListObjAppendElement(nullptr, report, keys[key]);
+	Tcl_ListObjAppendElement(nullptr, report, Tcl_NewDoubleObj(value));
+    };
+
+    addInt(LIT_ISTATE, istate);
+    addDouble(LIT_HU, rwork(ODESOLV_RW_HU));
+    addDouble(LIT_HCUR, rwork(ODESOLV_RW_HCUR));
+    addDouble(LIT_TCUR, rwork(ODESOLV_RW_TCUR));
+    if (istate == ODESOLV_ISTATE_EXCESS_ACCURACY
+	    || istate == ODESOLV_ISTATE_ILLEGAL_INPUT) {
+	addDouble(LIT_TOLSF, rwork(ODESOLV_RW_TOLSF));
+    }
+    addDouble(LIT_TSW, rwork(ODESOLV_RW_TSW));
+    addInt(LIT_NGE, iwork(ODESOLV_IW_NGE));
+    addInt(LIT_NST, iwork(ODESOLV_IW_NST));
+    addInt(LIT_NFE, iwork(ODESOLV_IW_NFE));
+    addInt(LIT_NJE, iwork(ODESOLV_IW_NJE));
+    addInt(LIT_NQU, iwork(ODESOLV_IW_NQU));
+    addInt(LIT_NQCUR, iwork(ODESOLV_IW_NQCUR));
+    if (istate == ODESOLV_ISTATE_ERROR_TEST
+	    || istate == ODESOLV_ISTATE_CONVERGENCE) {
+	addInt(LIT_IMXER, iwork(ODESOLV_IW_IMXER));
+    }
+    addInt(LIT_MUSED, iwork(ODESOLV_IW_MUSED));
+    addInt(LIT_MCUR, iwork(ODESOLV_IW_MCUR));
+    return report;
+}
+
+/*
+ * StatusCmd --
+ *
+ *	solver status: takes no further word.  Returns TCL_OK with the
+ *	report as the result, or TCL_ERROR with the usage message.
+ */
+
+int
+StatusCmd(const SolverInst *instance, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 2, objv, "");
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, StatusReport(instance));
+    return TCL_OK;
+}
+
+/*
+ * Dispatch --
+ *
+ *	Carries out one recognised subcommand; run and continue belong to
+ *	the run procedure, which adjusts ISTATE for the one it was given.
+ */
+
+int
+Dispatch(SolverInst *instance, Tcl_Interp *interp, Subcommand subcommand,
+	int objc, Tcl_Obj *const objv[])
+{
+    switch (subcommand) {
+    case Subcommand::Continue:
+    case Subcommand::Run:
+	return SolverInstRunCmd(instance, interp,
+		static_cast<int>(subcommand), objc, objv);
+    case Subcommand::Status:
+	return StatusCmd(instance, interp, objc, objv);
+    }
+    Tcl_Panic("command switch in SolverInstCmd fell through");
+    return TCL_ERROR;
+}
+
+}   /* namespace */
+
+/*
+ * SolverInstCmd --
+ *
+ *	Object command of a solver: "solver command ?args?".  Returns TCL_OK
+ *	or TCL_ERROR with the result set.  The instance is preserved while
+ *	the subcommand runs, so that deleting the solver's command from a
+ *	script the subcommand evaluates (a model expression, a variable
+ *	trace) only defers the release until the subcommand has returned.
+ */
+
+int
+SolverInstCmd(void *clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    SolverInst *instance = static_cast<SolverInst *>(clientData);
+
+    if (objc <= 1) {
+	Tcl_WrongNumArgs(interp, 1, objv, "command ?args?");
+	return TCL_ERROR;
+    }
+    int index;
+    if (Tcl_GetIndexFromObjStruct(interp, objv[1], commandNames,
+	    static_cast<int>(sizeof(char *)), "command", 0, &index) != TCL_OK) {
+	return TCL_ERROR;
+    }
+
+    Tcl_Preserve(instance);
+    int code = Dispatch(instance, interp, static_cast<Subcommand>(index),
+	    objc, objv);
+    Tcl_Release(instance);
+    return code;
+}
+
+/*
+ * SolverInstDeleteCmd --
+ *
+ *	Deletion callback of a solver's command: the instance is released at
+ *	once, or, while a subcommand of it is in progress, when that
+ *	subcommand lets go of it.
+ */
+
+void
+SolverInstDeleteCmd(void *clientData)
+{
+    Tcl_EventuallyFree(clientData, SolverInstDelete);
+}
+
+/*
+ * SolverInstDelete --
+ *
+ *	Releases a solver and everything it owns: its object references, its
+ *	arrays and state blocks, its hold on the package record (freeing the
+ *	record with the last hold), its ATOL array and the record itself.
+ *	Also used for a solver whose creation failed part way, so every
+ *	field may still be null.
+ */
+
+void
+SolverInstDelete(char *block)
+{
+    SolverInst *instance = reinterpret_cast<SolverInst *>(block);
+
+    Tcl_Obj *const held[] = {
+	instance->model, instance->jacobian, instance->rootsVarName,
+	instance->rootFunctions, instance->indVarName
+    };
+    for (Tcl_Obj *obj : held) {
+	if (obj != nullptr) {
+	    Tcl_DecrRefCount(obj);
+	}
+    }
+
+    void *const owned[] = {
+	instance->rootFlags, instance->y, instance->rwork, instance->iwork,
+	instance->integratorState, instance->switchingState,
+	instance->rootState
+    };
+    for (void *storage : owned) {
+	if (storage != nullptr) {
+	    Tcl_Free(static_cast<char *>(storage));
+	}
+    }
+
+    ConstantData *constantData = instance->constantData;
+    if (--constantData->refCount == 0) {
+	DeleteConstantData(constantData);
+    }
+
+    Tcl_Free(reinterpret_cast<char *>(instance->atol));
+    Tcl_Free(reinterpret_cast<char *>(instance));
+}
+
+}   /* namespace kivran */
