@@ -1,0 +1,115 @@
+/*
+ * dlsodar_internal.h --
+ *
+ *	Private interface between the two halves of the driver: the entry
+ *	and task loop (dlsodar.cpp) and the setup of a call that starts or
+ *	changes a problem (dlsodar_setup.cpp).  One DriverCall record holds
+ *	the call's arguments, copied into typed locals on entry, the three
+ *	state blocks fetched once, and the few values that live for one call
+ *	only.  It owns nothing: every array is the caller's.
+ */
+
+#ifndef KIVRAN_DLSODAR_INTERNAL_H
+#define KIVRAN_DLSODAR_INTERNAL_H
+
+#include "kivran/odesolv.h"
+
+namespace kivran {
+namespace driver {
+
+/* JOB of the root checks. */
+constexpr int kRootCheckStart = 1;	/* start of a problem */
+constexpr int kRootCheckCall = 2;	/* start of a later call */
+constexpr int kRootCheckStep = 3;	/* after a successful step */
+
+/* Defaults of the optional inputs. */
+constexpr int kDefaultMxstep = 500;
+constexpr int kDefaultMxhnil = 10;
+constexpr int kUnsetMaxOrder = 100;	/* "0" for MXORDN/MXORDS, then capped */
+
+struct DriverCall {
+    /* Arguments.  Scalars are copies; T and ISTATE are written back. */
+    OdesolvDerivProc *f;
+    int *neq;			/* passed unchanged to F, JAC and G */
+    double *y;
+    double t;
+    double tout;
+    int itol;
+    const double *rtol;
+    const double *atol;
+    int itask;
+    int istate;
+    int iopt;
+    double *rwork;
+    int lrw;
+    int *iwork;
+    int liw;
+    OdesolvJacProc *jac;
+    int jt;
+    OdesolvRootProc *g;
+    int ng;
+    int *rootFlags;
+
+    /* The calling thread's state blocks, fetched once on entry. */
+    IntegratorState *is;
+    SwitchingState *ss;
+    RootState *rs;
+
+    /* Values of this call only. */
+    int startIstate;		/* ISTATE as passed in */
+    int neqIn;			/* NEQ(1) */
+    int ml, mu;			/* IWORK(1), IWORK(2) for JT 4 and 5 */
+    double h0;			/* first step size (first call) */
+    double tcrit;		/* RWORK(1) for ITASK 4 and 5 */
+    bool tcritHit;		/* TCUR has reached TCRIT */
+    int prevRoot;		/* ROOTFOUND when the continuation started */
+};
+
+/* How a phase of the call ended. */
+enum class Flow {
+    Proceed,			/* go on with the next phase */
+    Returned			/* the call's outcome is set; return now */
+};
+
+/* What the entry checks decided. */
+enum class EntryOutcome {
+    Returned,			/* refused, or a first call with TOUT == T */
+    Continue,			/* ISTATE 2: straight to the continuation */
+    SetUp			/* ISTATE 1 or 3: checks and layout follow */
+};
+
+/* Setup phase (dlsodar_setup.cpp). */
+EntryOutcome checkEntry(DriverCall &c);
+Flow setUpInputs(DriverCall &c);	/* ISTATE 1 and 3 */
+Flow finishChangedCall(DriverCall &c);	/* ISTATE 3, before continuing */
+Flow startProblem(DriverCall &c);	/* ISTATE 1, up to the first step */
+
+/* Returns and shared steps (dlsodar.cpp). */
+void refuse(DriverCall &c);		/* ISTATE -3, no optional outputs */
+void returnInterrupted(DriverCall &c, int istate);
+int rootCheck(DriverCall &c, int job);	/* ROOTCHECKRESULT */
+
+/* 1-based positions in the caller's work arrays. */
+inline double *
+rworkAt(const DriverCall &c, int pos)
+{
+    return c.rwork + (pos - 1);
+}
+
+/* Column 1 of the Nordsieck array, the solution at TCUR. */
+inline double *
+nordsieckAt(const DriverCall &c)
+{
+    return rworkAt(c, c.is->OFFNORDSIECK);
+}
+
+/*
+ * Stores sqrt(UNITROUND) at ITERMATRIX(1), the relative increment of the
+ * difference-quotient Jacobians, when that position lies within RWORK.
+ */
+void storeIncrementFactor(DriverCall &c);
+
+}   /* namespace driver */
+}   /* namespace kivran */
+
+#endif /* KIVRAN_DLSODAR_INTERNAL_H */

@@ -1,0 +1,673 @@
+/*
+ * dlsodar_setup.cpp --
+ *
+ *	The driver's work before the first step of a call: the entry checks
+ *	made on every call, and on a call that starts a problem (ISTATE 1) or
+ *	changes its inputs (ISTATE 3) the checks of the arguments, the
+ *	optional inputs, the layout of the work arrays, the tolerance checks
+ *	and, on a first call, the initialisation of the problem with the
+ *	choice of the first step size and the root check at the start.
+ *
+ *	Values are stored into the state blocks before they are tested, so a
+ *	refused call leaves the blocks as far as its checks had come.  Every
+ *	refusal records its message and sets ISTATE -3 without writing any
+ *	optional output.
+ */
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "blocks.h"
+#include "dlsodar_internal.h"
+#include "layout.h"
+#include "messages.h"
+#include "kernels/views.h"
+
+namespace kivran {
+namespace driver {
+
+namespace {
+
+/* A 64-bit length or position as the driver's 32-bit fields hold it. */
+int
+clampToInt(std::int64_t v)
+{
+    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+
+/* Refuses the call with a message and returns Flow::Returned. */
+Flow
+refuseWith(DriverCall &c, MessageId id, int nint = 0, int i1 = 0, int i2 = 0,
+	int nreal = 0, double r1 = 0.0, double r2 = 0.0)
+{
+    recordMessage(id, nint, i1, i2, nreal, r1, r2);
+    refuse(c);
+    return Flow::Returned;
+}
+
+/* Stores v at IWORK(pos) when the position lies within LIW. */
+void
+putIwork(DriverCall &c, int pos, int v)
+{
+    if (pos <= c.liw) {
+	c.iwork[pos - 1] = v;
+    }
+}
+
+/*
+ * Number of equations, the codes ITOL, IOPT, JT, the half-bandwidths and
+ * the number of root functions.  Sets NEQCUR, JTSAVED and NGSAVED; keeps
+ * ML and MU in the call record.
+ */
+Flow
+checkArguments(DriverCall &c)
+{
+    IntegratorState *is = c.is;
+    RootState *rs = c.rs;
+    const bool first = (c.startIstate == 1);
+
+    if (c.neqIn < 1) {
+	return refuseWith(c, MessageId::NeqBelowOne, 1, c.neqIn);
+    }
+    if (!first && c.neqIn > is->NEQCUR) {
+	return refuseWith(c, MessageId::NeqIncreased, 2, is->NEQCUR, c.neqIn);
+    }
+    is->NEQCUR = c.neqIn;
+
+    if (c.itol < 1 || c.itol > 4) {
+	return refuseWith(c, MessageId::ItolIllegal, 1, c.itol);
+    }
+    if (c.iopt < 0 || c.iopt > 1) {
+	return refuseWith(c, MessageId::IoptIllegal, 1, c.iopt);
+    }
+    if (c.jt != ODESOLV_JT_FULL_USER && c.jt != ODESOLV_JT_FULL_DQ
+	    && c.jt != ODESOLV_JT_BAND_USER && c.jt != ODESOLV_JT_BAND_DQ) {
+	return refuseWith(c, MessageId::JtIllegal, 1, c.jt);
+    }
+    c.ss->JTSAVED = c.jt;
+
+    if (c.jt == ODESOLV_JT_BAND_USER || c.jt == ODESOLV_JT_BAND_DQ) {
+	c.ml = c.iwork[ODESOLV_IW_ML - 1];
+	c.mu = c.iwork[ODESOLV_IW_MU - 1];
+	if (c.ml < 0 || c.ml >= is->NEQCUR) {
+	    return refuseWith(c, MessageId::MlIllegal, 2, c.ml, c.neqIn);
+	}
+	if (c.mu < 0 || c.mu >= is->NEQCUR) {
+	    return refuseWith(c, MessageId::MuIllegal, 2, c.mu, c.neqIn);
+	}
+    }
+
+    if (c.ng < 0) {
+	return refuseWith(c, MessageId::NgNegative, 1, c.ng);
+    }
+    /* The number of root functions may change only right after a root. */
+    if (!first && rs->ROOTFOUND == 0 && c.ng != rs->NGSAVED) {
+	return refuseWith(c, MessageId::NgChanged, 2, rs->NGSAVED, c.ng);
+    }
+    rs->NGSAVED = c.ng;
+    return Flow::Proceed;
+}
+
+/*
+ * A maximum order as given: negative is refused by the caller, 0 means
+ * "as high as the method allows", anything above the method's limit acts
+ * as that limit.
+ */
+int
+cappedOrder(int given, int limit)
+{
+    int order = (given == 0) ? kUnsetMaxOrder : given;
+    return order < limit ? order : limit;
+}
+
+/*
+ * The optional inputs: defaults for IOPT 0, else the values of RWORK and
+ * IWORK in a fixed order, each stored before it is tested.  H0 and the
+ * maximum orders are taken on a first call only.  Sets IXPR, MXSTEP,
+ * MXHNIL, HMIN, HMAXINV and, on a first call, MXORDN, MXORDS and H0.
+ */
+Flow
+readOptionalInputs(DriverCall &c)
+{
+    IntegratorState *is = c.is;
+    SwitchingState *ss = c.ss;
+    const bool first = (c.startIstate == 1);
+    DVec rw{c.rwork};
+    IVec iw{c.iwork};
+
+    if (c.iopt == 0) {
+	ss->IXPR = 0;
+	is->MXSTEP = kDefaultMxstep;
+	is->MXHNIL = kDefaultMxhnil;
+	is->HMIN = 0.0;
+	is->HMAXINV = 0.0;
+	if (first) {
+	    c.h0 = 0.0;
+	    ss->MXORDN = kDefaultMaxOrderAdams;
+	    ss->MXORDS = kDefaultMaxOrderBdf;
+	}
+	return Flow::Proceed;
+    }
+
+    ss->IXPR = iw(ODESOLV_IW_IXPR);
+    if (ss->IXPR < 0 || ss->IXPR > 1) {
+	return refuseWith(c, MessageId::IxprIllegal, 1, ss->IXPR);
+    }
+    is->MXSTEP = iw(ODESOLV_IW_MXSTEP);
+    if (is->MXSTEP < 0) {
+	return refuseWith(c, MessageId::MxstepNegative, 1, is->MXSTEP);
+    }
+    if (is->MXSTEP == 0) {
+	is->MXSTEP = kDefaultMxstep;
+    }
+    is->MXHNIL = iw(ODESOLV_IW_MXHNIL);
+    if (is->MXHNIL < 0) {
+	return refuseWith(c, MessageId::MxhnilNegative, 1, is->MXHNIL);
+    }
+    if (is->MXHNIL == 0) {
+	is->MXHNIL = kDefaultMxhnil;
+    }
+
+    if (first) {
+	c.h0 = rw(ODESOLV_RW_H0);
+	ss->MXORDN = iw(ODESOLV_IW_MXORDN);
+	if (ss->MXORDN < 0) {
+	    return refuseWith(c, MessageId::MxordnNegative, 1, ss->MXORDN);
+	}
+	ss->MXORDN = cappedOrder(ss->MXORDN, kDefaultMaxOrderAdams);
+	ss->MXORDS = iw(ODESOLV_IW_MXORDS);
+	if (ss->MXORDS < 0) {
+	    return refuseWith(c, MessageId::MxordsNegative, 1, ss->MXORDS);
+	}
+	ss->MXORDS = cappedOrder(ss->MXORDS, kDefaultMaxOrderBdf);
+	/* A given first step fixes the direction of integration. */
+	if ((c.tout - c.t) * c.h0 < 0.0) {
+	    recordMessageLine(MessageId::ToutBehindT, 0, 0, 0, 0, 2, c.tout,
+		    c.t);
+	    recordMessageLine(MessageId::ToutBehindT, 1, 0, 0, 0, 1, c.h0);
+	    refuse(c);
+	    return Flow::Returned;
+	}
+    }
+
+    const double hmax = rw(ODESOLV_RW_HMAX);
+    if (hmax < 0.0) {
+	return refuseWith(c, MessageId::HmaxNegative, 0, 0, 0, 1, hmax);
+    }
+    is->HMAXINV = (hmax > 0.0) ? 1.0 / hmax : 0.0;
+    is->HMIN = rw(ODESOLV_RW_HMIN);
+    if (is->HMIN < 0.0) {
+	return refuseWith(c, MessageId::HminNegative, 0, 0, 0, 1, is->HMIN);
+    }
+    return Flow::Proceed;
+}
+
+/*
+ * Moves the Nordsieck array (NCOEF columns of YHLEAD rows) from
+ * OFFNORDSIECK to yhStart when the number of root functions has changed,
+ * provided RWORK reaches that far; otherwise leaves it where it is, and
+ * the length check that follows fails.  The copy runs from the last
+ * element down when the array moves up, so the overlap is safe.
+ */
+void
+moveNordsieck(DriverCall &c, std::int64_t yhStart)
+{
+    IntegratorState *is = c.is;
+    const std::int64_t count =
+	    static_cast<std::int64_t>(is->NCOEF) * is->YHLEAD;
+    if (static_cast<std::int64_t>(c.lrw) < yhStart - 1 + count) {
+	return;
+    }
+    const int n = static_cast<int>(count);
+    const int target = static_cast<int>(yhStart);
+    const int inc = (target > is->OFFNORDSIECK) ? -1 : 1;
+    OdesolvDcopy(&n, rworkAt(c, is->OFFNORDSIECK), &inc, rworkAt(c, target),
+	    &inc);
+    is->OFFNORDSIECK = target;
+}
+
+/*
+ * Positions and lengths of the work arrays.  Stores the positions in the
+ * blocks and LENRW, LENIW in IWORK(17), IWORK(18), then checks LRW and
+ * LIW against the current method's need: on a first call a short array
+ * is refused (messages 17, 18, reporting the need for both methods); on
+ * ISTATE 3 it is an interruption with ISTATE -7.  Lengths that do not
+ * fit a 32-bit integer count as longer than any array (and are reported
+ * as the largest integer).  Sets RWORKSHORT and IWORKSHORT, with their
+ * warnings, when an array suffices for the current method only.
+ */
+Flow
+layOutWork(DriverCall &c)
+{
+    IntegratorState *is = c.is;
+    SwitchingState *ss = c.ss;
+    RootState *rs = c.rs;
+    const bool first = (c.startIstate == 1);
+
+    if (first) {
+	is->METHOD = 1;
+	is->YHLEAD = is->NEQCUR;
+    }
+    const WorkLayoutInput in{is->NEQCUR, is->YHLEAD, c.ng, c.jt, c.ml, c.mu,
+	    ss->MXORDN, ss->MXORDS, is->METHOD};
+    const WorkLayout w = computeWorkLayout(in);
+
+    rs->OFFGLEFT = clampToInt(w.offGLeft);
+    rs->OFFGRIGHT = clampToInt(w.offGRight);
+    rs->OFFGTRIAL = clampToInt(w.offGTrial);
+    if (first) {
+	is->OFFNORDSIECK = clampToInt(w.yhStart);
+    } else if (w.yhStart != is->OFFNORDSIECK) {
+	moveNordsieck(c, w.yhStart);
+    }
+    is->OFFITERMATRIX = clampToInt(w.offIterMatrix);
+    is->OFFPIVOTS = 1;
+    const int lenRw = clampToInt(w.lenRw);
+    const int lenIw = clampToInt(w.lenIw);
+    putIwork(c, ODESOLV_IW_LENRW, lenRw);
+    putIwork(c, ODESOLV_IW_LENIW, lenIw);
+
+    const std::int64_t lrw = c.lrw, liw = c.liw;
+    if (first) {
+	if (lrw < w.lenRwCur) {
+	    return refuseWith(c, MessageId::RworkTooShort, 2, lenRw, c.lrw);
+	}
+	if (liw < w.lenIwCur) {
+	    return refuseWith(c, MessageId::IworkTooShort, 2, lenIw, c.liw);
+	}
+    } else {
+	if (lrw < w.lenRwCur) {
+	    recordMessage(MessageId::RworkTooShortNow, 0, 0, 0, 1, is->TCUR);
+	    returnInterrupted(c, ODESOLV_ISTATE_WORK_SHORT);
+	    return Flow::Returned;
+	}
+	if (liw < w.lenIwCur) {
+	    recordMessage(MessageId::IworkTooShortNow, 0, 0, 0, 1, is->TCUR);
+	    returnInterrupted(c, ODESOLV_ISTATE_WORK_SHORT);
+	    return Flow::Returned;
+	}
+    }
+
+    /* Within LRW now, so every position below fits an int. */
+    const std::int64_t neq = is->NEQCUR;
+    const std::int64_t offEwt = ewtOffset(w, lrw, neq);
+    ss->RWORKSHORT = 0;
+    if (lrw < w.lenRw) {
+	ss->RWORKSHORT = 2;
+	recordMessage(MessageId::RworkShortWarning, 2, lenRw, c.lrw);
+    }
+    is->OFFEWT = static_cast<int>(offEwt);
+    is->OFFSAVEDF = static_cast<int>(offEwt + neq);
+    is->OFFCORRACC = static_cast<int>(offEwt + 2 * neq);
+
+    ss->IWORKSHORT = 0;
+    if (liw < w.lenIw) {
+	ss->IWORKSHORT = 2;
+	recordMessage(MessageId::IworkShortWarning, 2, lenIw, c.liw);
+    }
+    return Flow::Proceed;
+}
+
+/*
+ * Signs of the tolerances, component by component as ITOL reads them.
+ * Zero tolerances are legal here; a zero weight is caught later.
+ */
+Flow
+checkTolerances(DriverCall &c)
+{
+    double rtoli = c.rtol[0];
+    double atoli = c.atol[0];
+    for (int i = 1; i <= c.is->NEQCUR; ++i) {
+	if (c.itol == 3 || c.itol == 4) {
+	    rtoli = c.rtol[i - 1];
+	}
+	if (c.itol == 2 || c.itol == 4) {
+	    atoli = c.atol[i - 1];
+	}
+	if (rtoli < 0.0) {
+	    return refuseWith(c, MessageId::RtolNegative, 1, i, 0, 1, rtoli);
+	}
+	if (atoli < 0.0) {
+	    return refuseWith(c, MessageId::AtolNegative, 1, i, 0, 1, atoli);
+	}
+    }
+    return Flow::Proceed;
+}
+
+/*
+ * A first step size from the size of f at the start and the tolerance:
+ * the step whose second-order Taylor term would be about TOLEST in the
+ * weighted norm, from
+ *	1/H0^2 = 1/(TOLEST*TSCALE^2) + TOLEST*FNORM^2,
+ * capped by the distance to TOUT.  The second form
+ *	H0 = TSCALE*sqrt(TOLEST)/sqrt(1 + (TOLEST*TSCALE*FNORM)^2)
+ * is algebraically equal and is used when the first one underflows to 0
+ * (tiny TSCALE) or overflows; when it cannot be formed either (an
+ * infinite TSCALE with FNORM 0) the first value is kept and the limits
+ * decide.  Refuses with message 22 when TOUT is too close to T to tell
+ * them apart.  Sets c.h0, signed like TOUT - T.
+ */
+Flow
+computeFirstStep(DriverCall &c)
+{
+    const IntegratorState *is = c.is;
+    const int n = is->NEQCUR;
+    const double u = is->UNITROUND;
+    const double span = std::fabs(c.tout - c.t);
+    const double tscale = std::fmax(std::fabs(c.t), std::fabs(c.tout));
+
+    if (span < 2.0 * u * tscale) {
+	return refuseWith(c, MessageId::ToutTooClose, 0, 0, 0, 2, c.tout, c.t);
+    }
+
+    double tolest = c.rtol[0];
+    if (c.itol == 3 || c.itol == 4) {
+	for (int i = 2; i <= n; ++i) {
+	    tolest = std::fmax(tolest, c.rtol[i - 1]);
+	}
+    }
+    if (!(tolest > 0.0)) {
+	/* Pure absolute tolerances: relate them to the nonzero values. */
+	double atoli = c.atol[0];
+	for (int i = 1; i <= n; ++i) {
+	    if (c.itol == 2 || c.itol == 4) {
+		atoli = c.atol[i - 1];
+	    }
+	    const double yi = c.y[i - 1];
+	    if (yi != 0.0) {
+		tolest = std::fmax(tolest, atoli / std::fabs(yi));
+	    }
+	}
+    }
+    tolest = std::fmax(tolest, 100.0 * u);
+    tolest = std::fmin(tolest, 0.001);
+
+    const double *col2 = rworkAt(c, is->OFFNORDSIECK + is->YHLEAD);
+    const double fnorm = OdesolvDmmorm(&n, col2, rworkAt(c, is->OFFEWT));
+    const double hinvsq = 1.0 / (tolest * tscale * tscale)
+	    + tolest * fnorm * fnorm;
+    double h0 = 1.0 / std::sqrt(hinvsq);
+    if (h0 == 0.0 || !std::isfinite(h0)) {
+	const double q = tolest * tscale * fnorm;
+	const double scaled = tscale * std::sqrt(tolest) / std::sqrt(1.0 + q * q);
+	if (!std::isnan(scaled)) {
+	    h0 = scaled;
+	}
+    }
+    if (span < h0) {
+	h0 = span;
+    }
+    const double direction = c.tout - c.t;
+    c.h0 = OdesolvD_sign(&h0, &direction);
+    return Flow::Proceed;
+}
+
+/*
+ * The first step: computed when not given, then limited to HMAX (as
+ * sign(H0)*min(|H0|, HMAX), which also tames an infinite H0).  A first
+ * step that is still zero or not finite cannot start the integration:
+ * message 22.
+ */
+Flow
+chooseFirstStep(DriverCall &c)
+{
+    const IntegratorState *is = c.is;
+    if (c.h0 == 0.0) {
+	if (computeFirstStep(c) == Flow::Returned) {
+	    return Flow::Returned;
+	}
+    }
+    if (std::fabs(c.h0) * is->HMAXINV > 1.0) {
+	const double hmax = 1.0 / is->HMAXINV;
+	c.h0 = OdesolvD_sign(&hmax, &c.h0);
+    }
+    if (c.h0 == 0.0 || !std::isfinite(c.h0)) {
+	return refuseWith(c, MessageId::ToutTooClose, 0, 0, 0, 2, c.tout, c.t);
+    }
+    return Flow::Proceed;
+}
+
+/*
+ * Forms the initial error weights from column 1 and stores their
+ * reciprocals in EWT; a weight that is not positive refuses the call
+ * (message 21).
+ */
+Flow
+initialWeights(DriverCall &c)
+{
+    const IntegratorState *is = c.is;
+    const int n = is->NEQCUR;
+    double *ewtBase = rworkAt(c, is->OFFEWT);
+    OdesolvDewset(&n, &c.itol, c.rtol, c.atol, nordsieckAt(c), ewtBase);
+    DVec ewt{ewtBase};
+    for (int i = 1; i <= n; ++i) {
+	if (!(ewt(i) > 0.0)) {
+	    return refuseWith(c, MessageId::InitialWeightNotPositive, 1, i, 0,
+		    1, ewt(i));
+	}
+	ewt(i) = 1.0 / ewt(i);
+    }
+    return Flow::Proceed;
+}
+
+}   /* namespace */
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * storeIncrementFactor --
+ *
+ *	ITERMATRIX(1) := sqrt(UNITROUND), the relative increment of the
+ *	difference-quotient Jacobians, but only when OFFITERMATRIX lies
+ *	within LRW: with an RWORK long enough for the Adams method only, the
+ *	matrix area may begin beyond its end.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+storeIncrementFactor(DriverCall &c)
+{
+    const IntegratorState *is = c.is;
+    if (is->OFFITERMATRIX >= 1 && is->OFFITERMATRIX <= c.lrw) {
+	*rworkAt(c, is->OFFITERMATRIX) = std::sqrt(is->UNITROUND);
+    }
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * checkEntry --
+ *
+ *	Checks made on every call: ISTATE (message 1; a negative one also
+ *	gets message 303 and is returned unchanged), ITASK (message 2) and,
+ *	for ISTATE 2 and 3, that a problem has been started (message 3).
+ *	Sets ITASKSAVED; a first call clears INITDONE and returns at once,
+ *	with ISTATE still 1, when TOUT equals T.
+ *
+ *----------------------------------------------------------------------
+ */
+
+EntryOutcome
+checkEntry(DriverCall &c)
+{
+    if (c.istate < 1 || c.istate > 3) {
+	recordMessage(MessageId::IstateIllegal, 1, c.istate);
+	if (c.istate < 0) {
+	    /* The caller ignored an error return: refuse again, and keep
+	     * its ISTATE. */
+	    recordMessage(MessageId::InfiniteLoop);
+	    return EntryOutcome::Returned;
+	}
+	refuse(c);
+	return EntryOutcome::Returned;
+    }
+    if (c.itask < 1 || c.itask > 5) {
+	refuseWith(c, MessageId::ItaskIllegal, 1, c.itask);
+	return EntryOutcome::Returned;
+    }
+    c.rs->ITASKSAVED = c.itask;
+
+    if (c.istate == 1) {
+	c.is->INITDONE = 0;
+	if (c.tout == c.t) {
+	    return EntryOutcome::Returned;
+	}
+	return EntryOutcome::SetUp;
+    }
+    if (c.is->INITDONE == 0) {
+	refuseWith(c, MessageId::NotInitialized);
+	return EntryOutcome::Returned;
+    }
+    return (c.istate == 2) ? EntryOutcome::Continue : EntryOutcome::SetUp;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * setUpInputs --
+ *
+ *	ISTATE 1 and 3: the argument checks, the optional inputs, the work
+ *	array layout and the tolerance checks, in that order.  Returns
+ *	Flow::Returned when the call has ended (ISTATE -3, or -7 on ISTATE 3
+ *	with an array too short for the current method).
+ *
+ *----------------------------------------------------------------------
+ */
+
+Flow
+setUpInputs(DriverCall &c)
+{
+    if (checkArguments(c) == Flow::Returned
+	    || readOptionalInputs(c) == Flow::Returned
+	    || layOutWork(c) == Flow::Returned
+	    || checkTolerances(c) == Flow::Returned) {
+	return Flow::Returned;
+    }
+    return Flow::Proceed;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * finishChangedCall --
+ *
+ *	End of the setup of an ISTATE 3 call: the step routine is told that
+ *	its parameters changed (STARTMODE -1); after a shrinking of the
+ *	system the Nordsieck columns not in use are cleared; and while the
+ *	BDF method is current, the Newton iteration takes the JT of this call
+ *	and ITERMATRIX(1) gets its increment factor again, since the matrix
+ *	area may have moved or only now be provided.
+ *
+ *----------------------------------------------------------------------
+ */
+
+Flow
+finishChangedCall(DriverCall &c)
+{
+    IntegratorState *is = c.is;
+    is->STARTMODE = -1;
+    if (is->NEQCUR != is->YHLEAD) {
+	const int from = is->OFFNORDSIECK + is->NCOEF * is->YHLEAD;
+	const int to = is->OFFNORDSIECK + (is->MAXORDER + 1) * is->YHLEAD - 1;
+	DVec rw{c.rwork};
+	for (int pos = from; pos <= to; ++pos) {
+	    rw(pos) = 0.0;
+	}
+    }
+    if (is->METHOD == 2) {
+	/* A changed JT takes effect at once: the matrix area was just laid
+	 * out for it, not for the kind of the previous call. */
+	is->ITERKIND = c.ss->JTSAVED;
+	storeIncrementFactor(c);
+    }
+    return Flow::Proceed;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * startProblem --
+ *
+ *	ISTATE 1, after the setup: initialises the blocks for a new problem
+ *	(Adams method, order 1, counters cleared), checks TCRIT for ITASK 4
+ *	and 5 (message 25), evaluates f at the start into column 2 of the
+ *	Nordsieck array, copies Y into column 1, forms the error weights
+ *	(message 21), chooses the first step (message 22) and scales column
+ *	2 by it, and checks the root functions at the start (message 32;
+ *	Y is then put back to the initial values, which column 1 holds).
+ *	Returns Flow::Proceed when the first step can be taken.
+ *
+ *----------------------------------------------------------------------
+ */
+
+Flow
+startProblem(DriverCall &c)
+{
+    IntegratorState *is = c.is;
+    SwitchingState *ss = c.ss;
+    RootState *rs = c.rs;
+
+    is->UNITROUND = OdesolvDumach();
+    is->TCUR = c.t;
+    ss->TSW = c.t;
+    is->MAXORDER = ss->MXORDN;
+
+    if (c.itask == ODESOLV_ITASK_NORMAL_TCRIT
+	    || c.itask == ODESOLV_ITASK_ONE_STEP_TCRIT) {
+	c.tcrit = c.rwork[ODESOLV_RW_TCRIT - 1];
+	if ((c.tcrit - c.tout) * (c.tout - c.t) < 0.0) {
+	    return refuseWith(c, MessageId::TcritBehindTout, 0, 0, 0, 2,
+		    c.tcrit, c.tout);
+	}
+	if (c.h0 != 0.0 && (c.t + c.h0 - c.tcrit) * c.h0 > 0.0) {
+	    c.h0 = c.tcrit - c.t;
+	}
+    }
+
+    is->STARTMODE = 0;
+    is->NSTCALLSTART = 0;
+    is->HU = 0.0;
+    is->NQU = 0;
+    is->HNILCOUNT = 0;
+    is->NST = 0;
+    is->NJE = 0;
+    ss->MUSED = 0;
+    is->MAXCORRITER = 3;
+    is->MAXSTEPSJAC = 20;
+    is->JACCHANGEMAX = 0.3;
+    is->ITERKIND = 0;
+    is->MAXCONVFAIL = 10;
+
+    /* Column 2 := f(T, Y), column 1 := Y. */
+    const int n = is->NEQCUR;
+    double *col1 = nordsieckAt(c);
+    double *col2 = rworkAt(c, is->OFFNORDSIECK + is->YHLEAD);
+    double t = c.t;
+    c.f(c.neq, &t, c.y, col2);
+    is->NFE = 1;
+    const int one = 1;
+    OdesolvDcopy(&n, c.y, &one, col1, &one);
+    is->NQCUR = 1;
+    is->H = 1.0;
+
+    if (initialWeights(c) == Flow::Returned
+	    || chooseFirstStep(c) == Flow::Returned) {
+	return Flow::Returned;
+    }
+    is->H = c.h0;
+    OdesolvDScal(&n, &c.h0, col2, &one);
+
+    rs->ROOTFOUND = 0;
+    rs->TOUTSAVED = c.tout;
+    if (rs->NGSAVED != 0 && rootCheck(c, kRootCheckStart) != 0) {
+	/* The check stepped Y away from the start; T has not moved. */
+	OdesolvDcopy(&n, col1, &one, c.y, &one);
+	return refuseWith(c, MessageId::RootAtStart);
+    }
+    return Flow::Proceed;
+}
+
+}   /* namespace driver */
+}   /* namespace kivran */

@@ -1,0 +1,297 @@
+/*
+ * drcheck.cpp --
+ *
+ *	Root checks of the driver: whether a root of one of the user's root
+ *	functions g(t, y) has to be reported, at the start of a problem, at
+ *	the start of a later driver call, and after every successful step.
+ *
+ *	The routine keeps the left end TLEFT of the part of the integration
+ *	not yet searched, with g there in GLEFT, and searches the interval
+ *	from TLEFT to the point the integration has reached (or to TOUT when
+ *	that lies inside the last step) with the root location routine, by
+ *	reverse communication: every trial point it names gets the solution
+ *	there and g evaluated into GTRIAL.  Only roots strictly beyond the
+ *	last reported point are ever reported: a search interval that is
+ *	empty or points backwards yields "no root".
+ */
+
+#include <cmath>
+
+#include "blocks.h"
+#include "kernels/views.h"
+
+namespace {
+
+using kivran::CDMat;
+using kivran::DVec;
+using kivran::IVec;
+
+/* Values of ROOTCHECKRESULT. */
+constexpr int kNoRoot = 0;
+constexpr int kRootFound = 1;
+constexpr int kRootAtStart = -1;
+
+/* Values of SEARCHFLAG returned by the root location. */
+constexpr int kSearchEvaluate = 1;
+constexpr int kSearchNoRoot = 4;
+
+/* Everything one call works on: arguments, blocks and the resolution. */
+struct RootCheck {
+    OdesolvRootProc *g;
+    int *neq;
+    double *y;			/* Y(1..NEQCUR), the caller's vector */
+    double *nordsieck;		/* first element of the Nordsieck array */
+    int *yhLead;
+    double *gLeft, *gRight, *gTrial;
+    int *rootFlags;
+    IntegratorState *is;
+    RootState *rs;
+    int ng;			/* NGSAVED */
+    double rootTol;		/* resolution of the root location */
+};
+
+/*
+ * Calls G at (t, Y) into gvals and counts the evaluation in NGE.  t is
+ * passed through a local, so the callback never sees a block field.
+ */
+void
+evalG(RootCheck &rc, double t, double *gvals)
+{
+    double tt = t;
+    rc.g(rc.neq, &tt, rc.y, &rc.ng, gvals);
+    rc.rs->NGE += 1;
+}
+
+/* True when some g_i in gvals is exactly zero. */
+bool
+anyZero(const RootCheck &rc, const double *gvals)
+{
+    for (int i = 0; i < rc.ng; ++i) {
+	if (std::fabs(gvals[i]) <= 0.0) {
+	    return true;
+	}
+    }
+    return false;
+}
+
+/*
+ * Y := the solution at t.  Inside the last step (t strictly before TCUR
+ * in the direction of integration) by interpolation; at or beyond TCUR,
+ * which happens only for a point moved past a root at which g stays
+ * zero, by the first-order Taylor step from TCUR,
+ *	y(t) ~ column 1 + ((t - TCUR)/H) * column 2,
+ * since column 2 holds H times the derivative there.  Interpolation would
+ * refuse such a point and leave Y as it was.
+ */
+void
+solutionAt(RootCheck &rc, double t)
+{
+    const IntegratorState *is = rc.is;
+    if ((t - is->TCUR) * is->H < 0.0) {
+	const int k = 0;
+	int iflag = 0;
+	OdesolvDintdy(&t, &k, rc.nordsieck, rc.yhLead, rc.y, &iflag);
+	return;
+    }
+    CDMat yh{rc.nordsieck, *rc.yhLead};
+    DVec y{rc.y};
+    const double s = (t - is->TCUR) / is->H;
+    for (int i = 1; i <= is->NEQCUR; ++i) {
+	y(i) = yh(i, 1) + s * yh(i, 2);
+    }
+}
+
+/*
+ * Start of a problem (TCUR is the initial point, Y the initial values).
+ * Evaluates g there; a function that is exactly zero is stepped away from
+ * by a small first-order Taylor step of at least a tenth of the first
+ * step.  Returns kRootAtStart when some g_i is still zero afterwards.
+ * Writes TLEFT, GLEFT, NGE and, after the move, Y.
+ */
+int
+checkAtStart(RootCheck &rc)
+{
+    IntegratorState *is = rc.is;
+    RootState *rs = rc.rs;
+    rs->TLEFT = is->TCUR;
+    evalG(rc, rs->TLEFT, rc.gLeft);
+    rs->NGE = 1;
+    if (!anyZero(rc, rc.gLeft)) {
+	return kNoRoot;
+    }
+    const double h = is->H;
+    const double d = std::fmax(rc.rootTol / std::fabs(h), 0.1);
+    rs->TLEFT = rs->TLEFT + d * h;
+    CDMat yh{rc.nordsieck, *rc.yhLead};
+    DVec y{rc.y};
+    for (int i = 1; i <= is->NEQCUR; ++i) {
+	y(i) = y(i) + d * yh(i, 2);
+    }
+    evalG(rc, rs->TLEFT, rc.gLeft);
+    return anyZero(rc, rc.gLeft) ? kRootAtStart : kNoRoot;
+}
+
+/*
+ * After a return at a root (ROOTFOUND set): looks at g at that root once
+ * more.  A function still exactly zero there is looked at again ROOTTOL
+ * further on; one that stays zero is reported once more at that moved
+ * point.  Returns kRootFound with ROOTFLAGS set for those functions, else
+ * kNoRoot with TLEFT and GLEFT ready for the interval search.
+ */
+int
+recheckPreviousRoot(RootCheck &rc)
+{
+    IntegratorState *is = rc.is;
+    RootState *rs = rc.rs;
+    solutionAt(rc, rs->TLEFT);
+    evalG(rc, rs->TLEFT, rc.gLeft);
+    if (!anyZero(rc, rc.gLeft)) {
+	return kNoRoot;
+    }
+    const double h = is->H;
+    const double d = OdesolvD_sign(&rc.rootTol, &h);
+    rs->TLEFT = rs->TLEFT + d;
+    if ((rs->TLEFT - is->TCUR) * h < 0.0) {
+	solutionAt(rc, rs->TLEFT);
+    } else {
+	/* Beyond the last step: extrapolate from the previous point. */
+	CDMat yh{rc.nordsieck, *rc.yhLead};
+	DVec y{rc.y};
+	const double ratio = d / h;
+	for (int i = 1; i <= is->NEQCUR; ++i) {
+	    y(i) = y(i) + ratio * yh(i, 2);
+	}
+    }
+    evalG(rc, rs->TLEFT, rc.gLeft);
+    bool found = false;
+    IVec flags{rc.rootFlags};
+    for (int i = 1; i <= rc.ng; ++i) {
+	if (std::fabs(rc.gLeft[i - 1]) <= 0.0) {
+	    flags(i) = 1;
+	    found = true;
+	}
+    }
+    return found ? kRootFound : kNoRoot;
+}
+
+/*
+ * Searches the interval from TLEFT to its right end T1 (TCUR, or TOUT
+ * when that lies inside the last step and the task stops there) for the
+ * first root.  An empty or reversed interval has no root: nothing is
+ * evaluated then, and TLEFT stays where it is.  Without a root TLEFT
+ * moves to T1; with one TLEFT becomes the root, Y the solution there,
+ * GLEFT g there and ROOTFLAGS marks the functions concerned.
+ */
+int
+searchInterval(RootCheck &rc)
+{
+    IntegratorState *is = rc.is;
+    RootState *rs = rc.rs;
+    const double h = is->H;
+    const int itask = rs->ITASKSAVED;
+    const bool toTcur = itask == 2 || itask == 3 || itask == 5
+	    || (rs->TOUTSAVED - is->TCUR) * h >= 0.0;
+    double t1 = toTcur ? is->TCUR : rs->TOUTSAVED;
+    if (!((t1 - rs->TLEFT) * h > 0.0)) {
+	return kNoRoot;
+    }
+    if (toTcur) {
+	CDMat yh{rc.nordsieck, *rc.yhLead};
+	DVec y{rc.y};
+	for (int i = 1; i <= is->NEQCUR; ++i) {
+	    y(i) = yh(i, 1);
+	}
+    } else {
+	solutionAt(rc, t1);
+    }
+    evalG(rc, t1, rc.gRight);
+
+    /* Reverse communication with the root location. */
+    double x0 = rs->TLEFT;
+    double x = t1;
+    int searchFlag = 0;
+    for (;;) {
+	OdesolvDroots(&rc.ng, &rc.rootTol, &searchFlag, &x0, &t1, rc.gLeft,
+		rc.gRight, rc.gTrial, &x, rc.rootFlags);
+	if (searchFlag != kSearchEvaluate) {
+	    break;
+	}
+	solutionAt(rc, x);
+	evalG(rc, x, rc.gTrial);
+    }
+
+    rs->TLEFT = x;
+    const int one = 1;
+    OdesolvDcopy(&rc.ng, rc.gTrial, &one, rc.gLeft, &one);
+    if (searchFlag == kSearchNoRoot) {
+	return kNoRoot;
+    }
+    solutionAt(rc, x);
+    return kRootFound;
+}
+
+}   /* namespace */
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * OdesolvDrcheck --
+ *
+ *	Root checks for the driver.  JOB 1: at the start of a problem;
+ *	ROOTCHECKRESULT -1 when some g_i is zero at the initial point and
+ *	stays zero after a small step away (Y then holds the moved values).
+ *	JOB 2: at the start of a later driver call, before any step; JOB 3:
+ *	after a successful step.  For JOB 2 and 3, ROOTCHECKRESULT 1 means
+ *	a root to report: TLEFT holds it, Y the solution there, GLEFT g
+ *	there and ROOTFLAGS(i) is 1 for each function with a root; else 0.
+ *	Y is used as work space in every case.
+ *
+ *	Reads TCUR, H, UNITROUND, NEQCUR; ROOTFOUND, ITASKSAVED,
+ *	TOUTSAVED, TLASTRETURN, NGSAVED.  Writes TLEFT and NGE, and
+ *	GLEFT, GRIGHT, GTRIAL in RWORK.  Returns 0.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+OdesolvDrcheck(const int *JOB, OdesolvRootProc *G, int *NEQ, double *Y,
+	double *NORDSIECK, int *YHLEAD, double *GLEFT, double *GRIGHT,
+	double *GTRIAL, int *ROOTFLAGS, int *ROOTCHECKRESULT)
+{
+    IntegratorState *is = kivran::currentIntegratorState();
+    RootState *rs = kivran::currentRootState();
+    const int job = *JOB;
+
+    RootCheck rc{G, NEQ, Y, NORDSIECK, YHLEAD, GLEFT, GRIGHT, GTRIAL,
+	    ROOTFLAGS, is, rs, rs->NGSAVED,
+	    (std::fabs(is->TCUR) + std::fabs(is->H)) * is->UNITROUND * 100.0};
+    for (int i = 0; i < rc.ng; ++i) {
+	ROOTFLAGS[i] = 0;
+    }
+
+    int result = kNoRoot;
+    switch (job) {
+    case 1:
+	result = checkAtStart(rc);
+	break;
+    case 2:
+	if (rs->ROOTFOUND != 0) {
+	    result = recheckPreviousRoot(rc);
+	    if (result == kRootFound) {
+		break;
+	    }
+	}
+	/* Nothing of the last step is left unsearched after a return at
+	 * TCUR itself. */
+	if (is->TCUR == rs->TLASTRETURN) {
+	    break;
+	}
+	result = searchInterval(rc);
+	break;
+    default:
+	result = searchInterval(rc);
+	break;
+    }
+    *ROOTCHECKRESULT = result;
+    return 0;
+}

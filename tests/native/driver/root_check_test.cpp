@@ -1,0 +1,224 @@
+/*
+ * Tests of the root checks called directly, on a hand-made Nordsieck
+ * array of order 1 that represents y(t) = t exactly: TCUR = 1, H = HU =
+ * 0.5, column 1 = 1, column 2 = H * y' = 0.5.  Interpolation and the
+ * Taylor step are then exact, so every expected point is known by hand.
+ */
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "driver_harness.h"
+
+namespace {
+
+using driver_test::Model;
+
+constexpr double kUnitRound = 2.220446049250313e-16;	/* 2^-52 */
+
+class RootCheck : public ::testing::Test {
+protected:
+    RootCheck()
+    {
+	model.neq = 1;
+	IntegratorState &is = b.is;
+	is.TCUR = 1.0;
+	is.H = 0.5;
+	is.HU = 0.5;
+	is.UNITROUND = kUnitRound;
+	is.NEQCUR = 1;
+	is.NQCUR = 1;
+	is.NCOEF = 2;
+	b.rs.NGSAVED = 1;
+	b.rs.ITASKSAVED = 2;
+	b.rs.TOUTSAVED = 10.0;
+    }
+
+    /* (|TCUR| + |H|) * UNITROUND * 100 */
+    double rootTol() const { return 1.5 * kUnitRound * 100.0; }
+
+    int check(int job, OdesolvRootProc *g)
+    {
+	int result = 99;
+	OdesolvDrcheck(&job, g, &model.neq, y, nordsieck, &yhLead, &gLeft,
+		&gRight, &gTrial, &flag, &result);
+	return result;
+    }
+
+    kivran_test::BoundBlocks b;
+    Model model{};
+    double nordsieck[2] = {1.0, 0.5};
+    int yhLead = 1;
+    double y[1] = {0.0};
+    double gLeft = 0.0, gRight = 0.0, gTrial = 0.0;
+    int flag = -1;
+};
+
+TEST_F(RootCheck, LocatesSignChangeInsideTheStep)
+{
+    b.rs.TLEFT = 0.5;
+    model.rootLevel = 0.75;
+    gLeft = 0.5 - 0.75;
+    b.rs.NGE = 10;
+    /* The secant through g(0.5) = -0.25 and g(1) = 0.25 hits 0.75, where
+     * g is exactly zero: located after one trial point. */
+    EXPECT_EQ(1, check(3, driver_test::gLevel));
+    EXPECT_EQ(0.75, b.rs.TLEFT);
+    EXPECT_EQ(0.75, y[0]);
+    EXPECT_EQ(1, flag);
+    EXPECT_EQ(12, b.rs.NGE);
+    EXPECT_EQ(0.0, gLeft);
+}
+
+TEST_F(RootCheck, NoSignChangeMovesTheLeftEndToTcur)
+{
+    b.rs.TLEFT = 0.5;
+    model.rootLevel = 2.0;
+    gLeft = 0.5 - 2.0;
+    EXPECT_EQ(0, check(3, driver_test::gLevel));
+    EXPECT_EQ(1.0, b.rs.TLEFT);
+    EXPECT_EQ(-1.0, gLeft);
+    EXPECT_EQ(1, b.rs.NGE);
+    EXPECT_EQ(0, flag);
+}
+
+TEST_F(RootCheck, ReversedIntervalReportsNoRootBehindTheLeftEnd)
+{
+    /* TLEFT beyond TCUR (left there by a root that stayed zero); g has
+     * opposite signs at TLEFT and TCUR, but that root lies behind the
+     * last reported point. */
+    b.rs.TLEFT = 1.2;
+    model.rootLevel = 1.1;
+    gLeft = 1.2 - 1.1;
+    EXPECT_EQ(0, check(3, driver_test::gLevel));
+    EXPECT_EQ(1.2, b.rs.TLEFT);
+    EXPECT_EQ(0, model.gCalls);
+    EXPECT_EQ(0, flag);
+    EXPECT_EQ("", b.messages());
+}
+
+TEST_F(RootCheck, StopsAtToutInsideTheStepAndFindsTheRootLater)
+{
+    b.rs.ITASKSAVED = 1;
+    b.rs.TOUTSAVED = 0.8;
+    b.rs.TLEFT = 0.5;
+    model.rootLevel = 0.9;
+    gLeft = 0.5 - 0.9;
+    EXPECT_EQ(0, check(3, driver_test::gLevel));
+    EXPECT_DOUBLE_EQ(0.8, b.rs.TLEFT);
+
+    /* The next call's TOUT lies beyond TCUR: the rest is searched. */
+    b.rs.TOUTSAVED = 2.0;
+    EXPECT_EQ(1, check(3, driver_test::gLevel));
+    EXPECT_NEAR(0.9, b.rs.TLEFT, 2.0 * rootTol());
+    EXPECT_EQ(1, flag);
+}
+
+TEST_F(RootCheck, ToutNotBeyondTheLeftEndIsNoRoot)
+{
+    b.rs.ITASKSAVED = 1;
+    b.rs.TOUTSAVED = 0.6;
+    b.rs.TLEFT = 0.7;
+    model.rootLevel = 0.65;
+    gLeft = 0.05;
+    EXPECT_EQ(0, check(3, driver_test::gLevel));
+    EXPECT_EQ(0, model.gCalls);
+    EXPECT_EQ(0.7, b.rs.TLEFT);
+}
+
+struct StartCase {
+    double level;		/* gLevel's level; NaN: g identically zero */
+    int result;
+    long nge;
+    double tleft, y;
+};
+
+TEST_F(RootCheck, StartOfProblem)
+{
+    const double nan = std::nan("");
+    const StartCase cases[] = {
+	/* No zero: one evaluation at the start. */
+	{5.0, 0, 1, 1.0, 1.0},
+	/* Zero at the start: moved by 0.1*H (ROOTTOL/|H| is far smaller)
+	 * with a Taylor step, and nonzero there. */
+	{1.0, 0, 2, 1.05, 1.05},
+	/* Zero that stays zero. */
+	{nan, -1, 2, 1.05, 1.05},
+    };
+    for (const StartCase &c : cases) {
+	y[0] = 1.0;
+	model.rootLevel = c.level;
+	b.rs.NGE = 77;
+	int result = check(1, std::isnan(c.level) ? driver_test::gZero
+		: driver_test::gLevel);
+	EXPECT_EQ(c.result, result) << c.level;
+	EXPECT_EQ(c.nge, b.rs.NGE) << c.level;
+	EXPECT_DOUBLE_EQ(c.tleft, b.rs.TLEFT) << c.level;
+	EXPECT_DOUBLE_EQ(c.y, y[0]) << c.level;
+    }
+}
+
+TEST_F(RootCheck, PreviousRootNotZeroAnyMoreSearchesOn)
+{
+    b.rs.ROOTFOUND = 1;
+    b.rs.TLEFT = 0.75;
+    b.rs.TLASTRETURN = 0.75;
+    model.rootLevel = 0.75;
+    /* g is exactly zero at 0.75 (y(0.75) interpolates exactly), nonzero
+     * ROOTTOL further; the rest of the step has no sign change. */
+    EXPECT_EQ(0, check(2, driver_test::gLevel));
+    EXPECT_EQ(1.0, b.rs.TLEFT);
+    EXPECT_EQ(3, model.gCalls);
+}
+
+TEST_F(RootCheck, RootThatStaysZeroIsReportedAgainFurtherOn)
+{
+    b.rs.ROOTFOUND = 1;
+    b.rs.TLEFT = 0.75;
+    b.rs.TLASTRETURN = 0.75;
+    EXPECT_EQ(1, check(2, driver_test::gZero));
+    EXPECT_DOUBLE_EQ(0.75 + rootTol(), b.rs.TLEFT);
+    EXPECT_EQ(1, flag);
+    EXPECT_EQ(2, model.gCalls);
+}
+
+TEST_F(RootCheck, PointBeyondTcurUsesTheTaylorStep)
+{
+    /* A root that stayed zero was reported at TCUR + ROOTTOL.  Looking
+     * at it again needs y there: the first-order Taylor step from TCUR,
+     * not interpolation (which would refuse a point beyond TCUR). */
+    const double rt = rootTol();
+    b.rs.ROOTFOUND = 1;
+    b.rs.TLEFT = 1.0 + rt;
+    b.rs.TLASTRETURN = b.rs.TLEFT;
+    EXPECT_EQ(1, check(2, driver_test::gZero));
+    EXPECT_DOUBLE_EQ(1.0 + 2.0 * rt, b.rs.TLEFT);
+    EXPECT_NEAR(1.0 + 2.0 * rt, y[0], 4.0 * kUnitRound);
+    EXPECT_EQ("", b.messages());
+
+    /* A function with opposite signs at TCUR and at that point: its root
+     * lies behind the reported point and is not reported. */
+    b.rs.TLEFT = 1.0 + rt;
+    b.rs.TLASTRETURN = b.rs.TLEFT;
+    model.rootLevel = 1.0 + 0.5 * rt;
+    model.gCalls = 0;
+    EXPECT_EQ(0, check(2, driver_test::gLevel));
+    EXPECT_EQ(1, model.gCalls);
+    EXPECT_NEAR(1.0 + rt, y[0], 4.0 * kUnitRound);
+    EXPECT_EQ(1.0 + rt, b.rs.TLEFT);
+    EXPECT_EQ("", b.messages());
+}
+
+TEST_F(RootCheck, NothingLeftToSearchAfterReturnAtTcur)
+{
+    b.rs.ROOTFOUND = 0;
+    b.rs.TLASTRETURN = 1.0;
+    b.rs.TLEFT = 1.0;
+    b.rs.NGE = 5;
+    EXPECT_EQ(0, check(2, driver_test::gZero));
+    EXPECT_EQ(0, model.gCalls);
+    EXPECT_EQ(5, b.rs.NGE);
+}
+
+}   /* namespace */
