@@ -1,0 +1,58 @@
+/*
+ * dsolsy.cpp --
+ *
+ *	One linear solve with the factored Newton iteration matrix: the
+ *	corrector's increment from P*x = RHS.  The factors are used as the
+ *	last matrix formation left them; no scaling for a changed H*l0 is
+ *	applied (the step routine decides when the matrix is re-formed).
+ */
+
+#include "integrator/blocks.h"
+#include "kernels/views.h"
+
+namespace {
+
+constexpr int kMatrixStart = 3;	/* position of P in ITERMATRIX */
+constexpr int kPivotStart = 21;	/* position of the pivots in PIVOTS */
+
+}   /* namespace */
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * OdesolvDsolsy --
+ *
+ *	Overwrites RHS (NEQCUR doubles) with the solution of P*x = RHS,
+ *	using the LU factors in ITERMATRIX from position 3 and the pivots
+ *	from PIVOTS(21): band storage for ITERKIND 4 and 5 (ML, MU from
+ *	PIVOTS(1), PIVOTS(2)), full storage otherwise.  SPARE is not read.
+ *	Sets SOLVEERROR := 0; the solve has no failure of its own.
+ *	Returns 0.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+OdesolvDsolsy(double *ITERMATRIX, int *PIVOTS, double *RHS, double *SPARE)
+{
+    (void)SPARE;
+    IntegratorState *is = kivran::currentIntegratorState();
+    const kivran::DVec p{ITERMATRIX};
+    const kivran::IVec piv{PIVOTS};
+    const int n = is->NEQCUR;
+    const int job = 0;
+    is->SOLVEERROR = 0;
+
+    if (is->ITERKIND == ODESOLV_JT_BAND_USER
+	    || is->ITERKIND == ODESOLV_JT_BAND_DQ) {
+	const int ml = PIVOTS[0];
+	const int mu = PIVOTS[1];
+	const int lead = 2 * ml + mu + 1;
+	OdesolvDgbsl(p.at(kMatrixStart), &lead, &n, &ml, &mu,
+		piv.at(kPivotStart), RHS, &job);
+    } else {
+	OdesolvDgesl(p.at(kMatrixStart), &n, &n, piv.at(kPivotStart),
+		RHS, &job);
+    }
+    return 0;
+}
