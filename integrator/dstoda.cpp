@@ -90,8 +90,9 @@ loadPredictedY(StepWork &w)
  * expansion of every scaled derivative over one step.  All YHLEAD rows
  * are updated.  Indices below are 0-based offsets into the flat array.
  */
+template <bool Forward>
 void
-predict(StepWork &w)
+pascalSweep(StepWork &w)
 {
     double *zp = w.zFlat.base;
     const std::ptrdiff_t ld = w.ld;
@@ -99,24 +100,26 @@ predict(StepWork &w)
     const std::ptrdiff_t top = static_cast<std::ptrdiff_t>(q) * ld;
     for (int k = 1; k <= q; ++k) {
 	for (std::ptrdiff_t p = (q - k) * ld; p < top; ++p) {
-	    zp[p] += zp[p + ld];
+	    if constexpr (Forward) {
+		zp[p] += zp[p + ld];
+	    } else {
+		zp[p] -= zp[p + ld];
+	    }
 	}
     }
+}
+
+void
+predict(StepWork &w)
+{
+    pascalSweep<true>(w);
 }
 
 /* Retract: the same triangle with subtraction, undoing the prediction. */
 void
 retract(StepWork &w)
 {
-    double *zp = w.zFlat.base;
-    const std::ptrdiff_t ld = w.ld;
-    const int q = w.is->NQCUR;
-    const std::ptrdiff_t top = static_cast<std::ptrdiff_t>(q) * ld;
-    for (int k = 1; k <= q; ++k) {
-	for (std::ptrdiff_t p = (q - k) * ld; p < top; ++p) {
-	    zp[p] -= zp[p + ld];
-	}
-    }
+    pascalSweep<false>(w);
 }
 
 /*
