@@ -1,0 +1,152 @@
+# assemble.tcl --
+#
+#	Writes the generated parts of bench/RESULTS.md from the outputs of
+#	bench/run.sh: the summary table (between the markers
+#	<!-- BEGIN GENERATED SUMMARY --> and <!-- END GENERATED SUMMARY -->)
+#	and the full results (<!-- BEGIN GENERATED RESULTS --> ...
+#	<!-- END GENERATED RESULTS -->).  Everything outside the markers is
+#	kept; a file without them gets both regions appended.
+#
+#	Usage: tclsh assemble.tcl <results folder> <RESULTS.md>
+
+lassign $argv dir target
+
+proc readFile {path} {
+    set f [open $path]
+    set text [read $f]
+    close $f
+    return [string trimright $text]
+}
+
+# tableRows --
+#	The cells of the data rows of the first Markdown table after the
+#	line that contains heading, as a list of lists.
+proc tableRows {text heading} {
+    set rows {}
+    set seen 0
+    set inTable 0
+    foreach line [split $text \n] {
+	if {!$seen} {
+	    if {[string first $heading $line] < 0} {
+		continue
+	    }
+	    set seen 1
+	    if {![string match |* $line]} {
+		continue
+	    }
+	    # the heading is the table's own header row: fall through
+	}
+	if {![string match |* $line]} {
+	    if {$inTable} {
+		break
+	    }
+	    continue
+	}
+	set inTable 1
+	if {[string match |---* $line]} {
+	    continue
+	}
+	set cells {}
+	foreach cell [lrange [split $line |] 1 end-1] {
+	    lappend cells [string trim $cell]
+	}
+	lappend rows $cells
+    }
+    return [lrange $rows 1 end]	;# without the header row
+}
+
+set comparison [readFile [file join $dir solver_comparison.md]]
+set overhead [readFile [file join $dir overhead.md]]
+set apiCost [readFile [file join $dir tcl_api_cost.md]]
+set rk [readFile [file join $dir rk_compare.md]]
+set memory [readFile [file join $dir memory.md]]
+
+# --- Summary ------------------------------------------------------------
+set summary {}
+lappend summary "Native problems, ours against the fastest of SUNDIALS CVODE and\
+	GSL odeiv2 at matched achieved accuracy (geometric mean over the digit\
+	levels compared, range in brackets; below 1 means we are faster or\
+	need fewer f evaluations):\n"
+lappend summary "| problem | equations | digits compared | our time / fastest peer\
+	| our f evals / fewest of a peer |" "|---|---|---|---|---|"
+foreach row [tableRows $comparison "Matched-accuracy summary"] {
+    lassign $row problem neq digits ratio range evalRatio evalRange agreement
+    if {$ratio eq "-"} {
+	lappend summary "| $problem | $neq | none | - | - |"
+	continue
+    }
+    lappend summary "| $problem | $neq | $digits | $ratio ($range) |\
+	    $evalRatio ($evalRange) |"
+}
+lappend summary "\nTcl layer, time per derivative evaluation inside \`run\`\
+	against a bare Tcl loop doing the same work, and the Tcl C calls that\
+	the model callbacks make, timed alone:\n"
+lappend summary "| equations | per f eval in run | bare Tcl loop | run / bare\
+	| C calls alone / bare | run / C calls alone |" "|---|---|---|---|---|---|"
+array set runRatio {}
+foreach row [tableRows $overhead "| equations |"] {
+    lassign $row n nfe run perRun perBare ratio
+    set runRatio($n) [list $perRun $perBare $ratio]
+}
+foreach row [tableRows $apiCost "| equations |"] {
+    lassign $row n bare api apiRatio one oneRatio run runBare runApi
+    if {[info exists runRatio($n)]} {
+	lassign $runRatio($n) perRun perBare ratio
+	lappend summary "| $n | $perRun | $perBare | $ratio | $apiRatio | $runApi |"
+    }
+}
+lappend summary "\nAgainst tcllib's fixed-step RK4 driven from Tcl, at equal\
+	achieved accuracy:\n"
+lappend summary "| problem | digits | Kivran | RK4 | RK4 / Kivran time\
+	| RK4 / Kivran f evals |" "|---|---|---|---|---|---|"
+foreach row [tableRows $rk "| problem |"] {
+    lassign $row problem rtol kd kt knfe rn rd rt rnfe tratio fratio
+    lappend summary "| $problem | $kd | $kt ($knfe f evals) | $rt ($rnfe f evals)\
+	    | $tratio | $fratio |"
+}
+foreach row [tableRows $memory "| Jacobian |"] {
+    lassign $row jac n base compiled created expected firstRun secondRun
+    if {$n == 1000} {
+	lappend summary "\nMemory, $n equations, dense stiff method ($jac):\
+		creation $created against $expected of arrays (RWORK grows as\
+		neq squared), first run $firstRun, second run $secondRun."
+    }
+}
+
+# --- Full results -------------------------------------------------------
+set results {}
+lappend results "[readFile [file join $dir machine.md]]\n"
+lappend results "### Analytic Jacobians against central differences\n"
+lappend results "[readFile [file join $dir jacobians.md]]\n"
+lappend results "$comparison\n" "$overhead\n"
+lappend results "The same work, per evaluation, through the C calls of the\
+	model callbacks alone (Tcl_ObjSetVar2 with new double objects,\
+	Tcl_ExprDoubleObj on the same expression objects, from a command\
+	called in the same procedure), and through one compiled script per\
+	evaluation (\`list \[expr {e1}\] \[expr {e2}\] ...\`), with \`run\`\
+	of a solver of the same model timed in the same process, interleaved\
+	(\`kivran_tcl_api_cost\`):\n"
+lappend results "$apiCost\n" "$rk\n" "$memory"
+
+# --- Splice into the target ---------------------------------------------
+proc splice {text name body} {
+    set begin "<!-- BEGIN GENERATED $name -->"
+    set end "<!-- END GENERATED $name -->"
+    set i [string first $begin $text]
+    set j [string first $end $text]
+    set block "$begin\n$body\n$end"
+    if {$i < 0 || $j < $i} {
+	return "$text\n\n$block\n"
+    }
+    return "[string range $text 0 [expr {$i - 1}]]$block[string range $text [expr {$j + [string length $end]}] end]"
+}
+
+set text ""
+if {[file exists $target]} {
+    set text [readFile $target]
+}
+set text [splice $text SUMMARY [join $summary \n]]
+set text [splice $text RESULTS [join $results \n]]
+set f [open $target w]
+puts -nonewline $f "[string trimright $text]\n"
+close $f
