@@ -25,6 +25,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "blocks.h"
 #include "dlsodar_internal.h"
@@ -89,11 +90,20 @@ writeOptionalOutputs(DriverCall &c)
     c.rs->TLASTRETURN = c.t;
 }
 
-/* Y := column 1 of the Nordsieck array (NEQCUR values). */
+/*
+ * Y := column 1 of the Nordsieck array (NEQCUR values).  A call with
+ * ISTATE 3 may pass an RWORK too short for the array it has (the -7
+ * return of the layout): when the column no longer lies within LRW, Y is
+ * left as the caller passed it.
+ */
 void
 copySolutionAtTcur(DriverCall &c)
 {
     const int n = c.is->NEQCUR;
+    const std::int64_t first = c.is->OFFNORDSIECK;
+    if (first < 1 || first + n - 1 > static_cast<std::int64_t>(c.lrw)) {
+	return;
+    }
     const int one = 1;
     OdesolvDcopy(&n, nordsieckAt(c), &one, c.y, &one);
 }
@@ -433,7 +443,9 @@ checkAttainableAccuracy(DriverCall &c)
     }
     tolsf = tolsf * 2.0;
     putRwork(c, ODESOLV_RW_TOLSF, tolsf);
-    if (is->NST == 0) {
+    /* "No step taken yet" is asked of INITDONE, not of NST == 0: the step
+     * counter reads 0 again after 2^32 steps. */
+    if (is->INITDONE == 0) {
 	recordMessage(MessageId::AccuracyAtStart, 0, 0, 0, 1, tolsf);
 	refuse(c);
     } else {

@@ -14,6 +14,7 @@
  *	optional output.
  */
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -56,6 +57,25 @@ putIwork(DriverCall &c, int pos, int v)
 }
 
 /*
+ * IWORK(pos) and RWORK(pos) of an optional input, or 0 when the position
+ * lies beyond the array.  The optional inputs are read before the lengths
+ * are checked; an array shorter than its 20 header positions reads as the
+ * defaults there, and the length check then refuses the call (message 17
+ * or 18) without any access outside the caller's array.
+ */
+int
+getIwork(const DriverCall &c, int pos)
+{
+    return pos <= c.liw ? c.iwork[pos - 1] : 0;
+}
+
+double
+getRwork(const DriverCall &c, int pos)
+{
+    return pos <= c.lrw ? c.rwork[pos - 1] : 0.0;
+}
+
+/*
  * Number of equations, the codes ITOL, IOPT, JT, the half-bandwidths and
  * the number of root functions.  Sets NEQCUR, JTSAVED and NGSAVED; keeps
  * ML and MU in the call record.
@@ -88,8 +108,8 @@ checkArguments(DriverCall &c)
     c.ss->JTSAVED = c.jt;
 
     if (c.jt == ODESOLV_JT_BAND_USER || c.jt == ODESOLV_JT_BAND_DQ) {
-	c.ml = c.iwork[ODESOLV_IW_ML - 1];
-	c.mu = c.iwork[ODESOLV_IW_MU - 1];
+	c.ml = getIwork(c, ODESOLV_IW_ML);
+	c.mu = getIwork(c, ODESOLV_IW_MU);
 	if (c.ml < 0 || c.ml >= is->NEQCUR) {
 	    return refuseWith(c, MessageId::MlIllegal, 2, c.ml, c.neqIn);
 	}
@@ -123,7 +143,8 @@ cappedOrder(int given, int limit)
 
 /*
  * The optional inputs: defaults for IOPT 0, else the values of RWORK and
- * IWORK in a fixed order, each stored before it is tested.  H0 and the
+ * IWORK in a fixed order, each stored before it is tested (a position
+ * beyond a short array reads as 0, see getIwork).  H0 and the
  * maximum orders are taken on a first call only.  Sets IXPR, MXSTEP,
  * MXHNIL, HMIN, HMAXINV and, on a first call, MXORDN, MXORDS and H0.
  */
@@ -133,8 +154,6 @@ readOptionalInputs(DriverCall &c)
     IntegratorState *is = c.is;
     SwitchingState *ss = c.ss;
     const bool first = (c.startIstate == 1);
-    DVec rw{c.rwork};
-    IVec iw{c.iwork};
 
     if (c.iopt == 0) {
 	ss->IXPR = 0;
@@ -150,18 +169,18 @@ readOptionalInputs(DriverCall &c)
 	return Flow::Proceed;
     }
 
-    ss->IXPR = iw(ODESOLV_IW_IXPR);
+    ss->IXPR = getIwork(c, ODESOLV_IW_IXPR);
     if (ss->IXPR < 0 || ss->IXPR > 1) {
 	return refuseWith(c, MessageId::IxprIllegal, 1, ss->IXPR);
     }
-    is->MXSTEP = iw(ODESOLV_IW_MXSTEP);
+    is->MXSTEP = getIwork(c, ODESOLV_IW_MXSTEP);
     if (is->MXSTEP < 0) {
 	return refuseWith(c, MessageId::MxstepNegative, 1, is->MXSTEP);
     }
     if (is->MXSTEP == 0) {
 	is->MXSTEP = kDefaultMxstep;
     }
-    is->MXHNIL = iw(ODESOLV_IW_MXHNIL);
+    is->MXHNIL = getIwork(c, ODESOLV_IW_MXHNIL);
     if (is->MXHNIL < 0) {
 	return refuseWith(c, MessageId::MxhnilNegative, 1, is->MXHNIL);
     }
@@ -170,13 +189,13 @@ readOptionalInputs(DriverCall &c)
     }
 
     if (first) {
-	c.h0 = rw(ODESOLV_RW_H0);
-	ss->MXORDN = iw(ODESOLV_IW_MXORDN);
+	c.h0 = getRwork(c, ODESOLV_RW_H0);
+	ss->MXORDN = getIwork(c, ODESOLV_IW_MXORDN);
 	if (ss->MXORDN < 0) {
 	    return refuseWith(c, MessageId::MxordnNegative, 1, ss->MXORDN);
 	}
 	ss->MXORDN = cappedOrder(ss->MXORDN, kDefaultMaxOrderAdams);
-	ss->MXORDS = iw(ODESOLV_IW_MXORDS);
+	ss->MXORDS = getIwork(c, ODESOLV_IW_MXORDS);
 	if (ss->MXORDS < 0) {
 	    return refuseWith(c, MessageId::MxordsNegative, 1, ss->MXORDS);
 	}
@@ -191,12 +210,12 @@ readOptionalInputs(DriverCall &c)
 	}
     }
 
-    const double hmax = rw(ODESOLV_RW_HMAX);
+    const double hmax = getRwork(c, ODESOLV_RW_HMAX);
     if (hmax < 0.0) {
 	return refuseWith(c, MessageId::HmaxNegative, 0, 0, 0, 1, hmax);
     }
     is->HMAXINV = (hmax > 0.0) ? 1.0 / hmax : 0.0;
-    is->HMIN = rw(ODESOLV_RW_HMIN);
+    is->HMIN = getRwork(c, ODESOLV_RW_HMIN);
     if (is->HMIN < 0.0) {
 	return refuseWith(c, MessageId::HminNegative, 0, 0, 0, 1, is->HMIN);
     }
@@ -475,6 +494,95 @@ storeIncrementFactor(DriverCall &c)
     }
 }
 
+namespace {
+
+/*
+ * A call with ISTATE 2 promises that only TOUT, ITASK and TCRIT have
+ * changed, and it works on the layout of the last call with ISTATE 1 or 3.
+ * A caller that passes another NG, or a shorter RWORK or IWORK, all the
+ * same (or continues after such a call was refused part way) would have
+ * the driver read and write outside its arrays.  Such a call is refused
+ * (ISTATE -3) with the message the same mistake gets on a call that sets
+ * up the problem: 31 for NG (I1 the NG of the layout), 17 and 18 for the
+ * lengths (I1 the length the current layout needs).  The same holds for
+ * the iteration matrix: its kind (the one in use, and JTSAVED, which a
+ * switch to BDF takes) and, for a band matrix, ML and MU as IWORK(1) and
+ * IWORK(2) now hold them must fit the matrix area of the layout (messages
+ * 9, 10, or 17 with the length such a matrix needs).  Returns false when
+ * refused.
+ */
+bool
+iterMatrixFits(DriverCall &c, int kind)
+{
+    const IntegratorState *is = c.is;
+    const std::int64_t n = is->NEQCUR;
+    std::int64_t need = n * n + 2;
+    if (kind == ODESOLV_JT_BAND_USER || kind == ODESOLV_JT_BAND_DQ) {
+	/* The iteration-matrix routines read ML and MU from IWORK(1) and
+	 * IWORK(2) at every formation. */
+	const int ml = getIwork(c, ODESOLV_IW_ML);
+	const int mu = getIwork(c, ODESOLV_IW_MU);
+	if (ml < 0 || ml >= n) {
+	    refuseWith(c, MessageId::MlIllegal, 2, ml, is->NEQCUR);
+	    return false;
+	}
+	if (mu < 0 || mu >= n) {
+	    refuseWith(c, MessageId::MuIllegal, 2, mu, is->NEQCUR);
+	    return false;
+	}
+	need = (2 * static_cast<std::int64_t>(ml) + mu + 1) * n + 2;
+    } else if (kind != ODESOLV_JT_FULL_USER && kind != ODESOLV_JT_FULL_DQ) {
+	return true;		/* functional iteration: no matrix */
+    }
+    /* The matrix area ends where EWT begins. */
+    if (need > static_cast<std::int64_t>(is->OFFEWT) - is->OFFITERMATRIX) {
+	const std::int64_t length = is->OFFITERMATRIX - 1 + need + 3 * n;
+	refuseWith(c, MessageId::RworkTooShort, 2,
+		static_cast<int>(std::min<std::int64_t>(length, INT_MAX)), c.lrw);
+	return false;
+    }
+    return true;
+}
+
+bool
+continuationFits(DriverCall &c)
+{
+    const IntegratorState *is = c.is;
+    const RootState *rs = c.rs;
+    const int layoutNg = rs->OFFGRIGHT - rs->OFFGLEFT;
+    if (c.ng != rs->NGSAVED || layoutNg != rs->NGSAVED) {
+	refuseWith(c, MessageId::NgChanged, 2, layoutNg, c.ng);
+	return false;
+    }
+    /* CORRACC comes last in RWORK; the pivots follow IWORK(20). */
+    const std::int64_t needRw =
+	    static_cast<std::int64_t>(is->OFFCORRACC) + is->NEQCUR - 1;
+    if (static_cast<std::int64_t>(c.lrw) < needRw) {
+	refuseWith(c, MessageId::RworkTooShort, 2, static_cast<int>(needRw),
+		c.lrw);
+	return false;
+    }
+    const bool pivots = c.ss->IWORKSHORT == 0 || is->METHOD == 2;
+    const std::int64_t needIw = pivots
+	    ? static_cast<std::int64_t>(kOptionalSlots) + is->NEQCUR : 0;
+    if (static_cast<std::int64_t>(c.liw) < needIw) {
+	refuseWith(c, MessageId::IworkTooShort, 2, static_cast<int>(needIw),
+		c.liw);
+	return false;
+    }
+    /* The matrix kind in use, and the one a switch to BDF would take;
+     * with an RWORK long enough for the Adams method only, a switch ends
+     * the call before any matrix is formed. */
+    const bool matrix = c.ss->RWORKSHORT == 0 || is->METHOD == 2;
+    if (matrix && (!iterMatrixFits(c, is->ITERKIND)
+	    || !iterMatrixFits(c, c.ss->JTSAVED))) {
+	return false;
+    }
+    return true;
+}
+
+}   /* namespace */
+
 /*
  *----------------------------------------------------------------------
  *
@@ -482,7 +590,9 @@ storeIncrementFactor(DriverCall &c)
  *
  *	Checks made on every call: ISTATE (message 1; a negative one also
  *	gets message 303 and is returned unchanged), ITASK (message 2) and,
- *	for ISTATE 2 and 3, that a problem has been started (message 3).
+ *	for ISTATE 2 and 3, that a problem has been started (message 3);
+ *	for ISTATE 2 also that NG and the array lengths still fit the
+ *	layout (messages 31, 17, 18, see continuationFits).
  *	Sets ITASKSAVED; a first call clears INITDONE and returns at once,
  *	with ISTATE still 1, when TOUT equals T.
  *
@@ -520,7 +630,11 @@ checkEntry(DriverCall &c)
 	refuseWith(c, MessageId::NotInitialized);
 	return EntryOutcome::Returned;
     }
-    return (c.istate == 2) ? EntryOutcome::Continue : EntryOutcome::SetUp;
+    if (c.istate == 2) {
+	return continuationFits(c) ? EntryOutcome::Continue
+		: EntryOutcome::Returned;
+    }
+    return EntryOutcome::SetUp;
 }
 
 /*

@@ -59,7 +59,9 @@ evalG(RootCheck &rc, double t, double *gvals)
 {
     double tt = t;
     rc.g(rc.neq, &tt, rc.y, &rc.ng, gvals);
-    rc.rs->NGE += 1;
+    /* A 32-bit counter that may pass 2^31 in a long run: advanced in
+     * unsigned arithmetic, where wrapping is defined. */
+    rc.rs->NGE = static_cast<int>(static_cast<unsigned int>(rc.rs->NGE) + 1u);
 }
 
 /* True when some g_i in gvals is exactly zero. */
@@ -177,10 +179,15 @@ recheckPreviousRoot(RootCheck &rc)
 /*
  * Searches the interval from TLEFT to its right end T1 (TCUR, or TOUT
  * when that lies inside the last step and the task stops there) for the
- * first root.  An empty or reversed interval has no root: nothing is
- * evaluated then, and TLEFT stays where it is.  Without a root TLEFT
- * moves to T1; with one TLEFT becomes the root, Y the solution there,
- * GLEFT g there and ROOTFLAGS marks the functions concerned.
+ * first root.  An interval that is empty or reversed has no root and is
+ * not searched, and TLEFT stays where it is.  Nothing is evaluated for a
+ * reversed interval, nor for a TOUT not beyond TLEFT; an interval to
+ * TCUR that is empty (the last search ended at TCUR, but the driver
+ * returned elsewhere, at TCRIT or after a refusal) still has g evaluated
+ * and counted at TCUR, Y then holding the solution there, as every
+ * search to TCUR does.  Without a root TLEFT moves to T1; with one TLEFT
+ * becomes the root, Y the solution there, GLEFT g there and ROOTFLAGS
+ * marks the functions concerned.
  */
 int
 searchInterval(RootCheck &rc)
@@ -192,7 +199,8 @@ searchInterval(RootCheck &rc)
     const bool toTcur = itask == 2 || itask == 3 || itask == 5
 	    || (rs->TOUTSAVED - is->TCUR) * h >= 0.0;
     double t1 = toTcur ? is->TCUR : rs->TOUTSAVED;
-    if (!((t1 - rs->TLEFT) * h > 0.0)) {
+    const double reach = (t1 - rs->TLEFT) * h;
+    if (reach < 0.0 || (!toTcur && !(reach > 0.0))) {
 	return kNoRoot;
     }
     if (toTcur) {
@@ -205,6 +213,10 @@ searchInterval(RootCheck &rc)
 	solutionAt(rc, t1);
     }
     evalG(rc, t1, rc.gRight);
+    if (!(reach > 0.0)) {
+	/* Empty: nothing lies between TLEFT and TCUR. */
+	return kNoRoot;
+    }
 
     /* Reverse communication with the root location. */
     double x0 = rs->TLEFT;
