@@ -7,6 +7,7 @@
  *	of the solver when its command goes away.
  */
 
+#include "binding/alloc.h"
 #include "binding/solver.h"
 #include "kernels/views.h"
 
@@ -195,9 +196,7 @@ SolverInstDelete(char *block)
 	instance->rootState
     };
     for (void *storage : owned) {
-	if (storage != nullptr) {
-	    Tcl_Free(static_cast<char *>(storage));
-	}
+	FreeBytes(storage);
     }
 
     ConstantData *constantData = instance->constantData;
@@ -205,8 +204,8 @@ SolverInstDelete(char *block)
 	DeleteConstantData(constantData);
     }
 
-    Tcl_Free(reinterpret_cast<char *>(instance->atol));
-    Tcl_Free(reinterpret_cast<char *>(instance));
+    FreeBytes(instance->atol);
+    FreeBytes(instance);
 }
 
 }   /* namespace kivran */

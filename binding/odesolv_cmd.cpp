@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 
+#include "binding/alloc.h"
 #include "binding/solver.h"
 #include "integrator/layout.h"
 #include "kernels/views.h"
@@ -36,19 +37,6 @@ const char *const options[] = {
 const char *const usageText = "?-flag value?... ?--? ?varName varValue?...";
 
 constexpr double kDefaultTolerance = 1.0e-5;
-
-/*
- * The allocator takes its size as unsigned int before Tcl 9.  Requests
- * stay a little below that type's limit so that the allocator's own
- * header arithmetic cannot wrap.
- */
-#if TCL_MAJOR_VERSION < 9
-using AllocSize = unsigned int;
-#else
-using AllocSize = std::size_t;
-#endif
-constexpr std::uint64_t kMaxAllocBytes =
-	static_cast<std::uint64_t>(std::numeric_limits<AllocSize>::max()) - 4096;
 
 /* Option values that go into the work arrays once they exist. */
 struct WorkOptions {
@@ -76,7 +64,7 @@ template <typename T>
 T *
 AllocRecord()
 {
-    void *block = Tcl_Alloc(static_cast<AllocSize>(sizeof(T)));
+    void *block = AllocBytes(sizeof(T));
     std::memset(block, 0, sizeof(T));
     return static_cast<T *>(block);
 }
@@ -98,7 +86,7 @@ AttemptZeroedArray(std::int64_t count)
 	return nullptr;
     }
     std::uint64_t bytes = elements * sizeof(T);
-    void *block = Tcl_AttemptAlloc(static_cast<AllocSize>(bytes));
+    void *block = AttemptBytes(static_cast<std::size_t>(bytes));
     if (block != nullptr) {
 	std::memset(block, 0, static_cast<std::size_t>(bytes));
     }
@@ -179,15 +167,14 @@ ReadAtol(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
 	return TCL_ERROR;
     }
     std::size_t slots = count > 0 ? static_cast<std::size_t>(count) : 1;
-    double *atol = static_cast<double *>(static_cast<void *>(Tcl_Alloc(
-	    static_cast<AllocSize>(slots * sizeof(double)))));
+    double *atol = static_cast<double *>(AllocBytes(slots * sizeof(double)));
     for (Tcl_Size k = 0; k < count; k++) {
 	if (Tcl_GetDoubleFromObj(interp, elements[k], &atol[k]) != TCL_OK) {
-	    Tcl_Free(reinterpret_cast<char *>(atol));
+	    FreeBytes(atol);
 	    return TCL_ERROR;
 	}
     }
-    Tcl_Free(reinterpret_cast<char *>(instance->atol));
+    FreeBytes(instance->atol);
     instance->atol = atol;
     plan.atolCount = count;
     return TCL_OK;

@@ -7,6 +7,7 @@
  *	the release of that record when its last holder lets go.
  */
 
+#include "binding/alloc.h"
 #include "binding/solver.h"
 
 namespace kivran {
@@ -106,8 +107,8 @@ DeleteConstantData(ConstantData *constantData)
     if (constantData->symdiffCmd != nullptr) {
 	Tcl_DecrRefCount(constantData->symdiffCmd);
     }
-    Tcl_Free(reinterpret_cast<char *>(constantData->literalObjs));
-    Tcl_Free(reinterpret_cast<char *>(constantData));
+    FreeBytes(constantData->literalObjs);
+    FreeBytes(constantData);
 }
 
 }   /* namespace kivran */
@@ -133,11 +134,11 @@ Kivran_Init(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
 
-    ConstantData *constantData = reinterpret_cast<ConstantData *>(
-	    Tcl_Alloc(sizeof(ConstantData)));
+    ConstantData *constantData = static_cast<ConstantData *>(
+	    AllocBytes(sizeof(ConstantData)));
     constantData->refCount = 1;
-    constantData->literalObjs = reinterpret_cast<Tcl_Obj **>(
-	    Tcl_Alloc(LIT_COUNT * sizeof(Tcl_Obj *)));
+    constantData->literalObjs = static_cast<Tcl_Obj **>(
+	    AllocBytes(LIT_COUNT * sizeof(Tcl_Obj *)));
     for (int i = 0; i < LIT_COUNT; i++) {
 	constantData->literalObjs[i] = Tcl_NewStringObj(literals[i], -1);
 	Tcl_IncrRefCount(constantData->literalObjs[i]);

@@ -14,5 +14,9 @@ proc ::tcltest::cleanupTestsHook {} {
         set ::kivranFailed 1
     }
 }
-runAllTests
+# runAllTests also counts the files that could not finish (a crash, or any
+# output on the error channel, such as a sanitizer's report).
+if {[runAllTests]} {
+    set ::kivranFailed 1
+}
 exit $::kivranFailed
