@@ -236,4 +236,25 @@ TEST_F(DriverMisuse, ContinuingAfterARefusedSwitchFromBandToFull)
     EXPECT_TRUE(c.said(kRworkShort)) << c.messages;
 }
 
+TEST_F(DriverMisuse, ChangedCallWithFewerRootsAndTheNordsieckArrayBeyondLrw)
+{
+    /* Twenty root functions put the Nordsieck array at position 81.  With
+     * none, after a root, the new layout would start it at 21 and fits an
+     * RWORK of 68, but the array to be moved down lies beyond those 68
+     * positions. */
+    Caller c(3, 20, 2, lenRw(3, 20, 2), 23);
+    c.call(1.0);			/* NG may change at a root: ln 2 */
+    ASSERT_EQ(c.istate, ODESOLV_ISTATE_CHANGED) << c.messages;
+    ASSERT_EQ(c.rootFlags[0], 1);
+    std::vector<double> before = c.y;
+    c.ng = 0;
+    c.rwork.resize(lenRw(3, 0, 2));
+    c.rwork.shrink_to_fit();
+    c.istate = ODESOLV_ISTATE_CHANGED;
+    c.call(1.0);
+    EXPECT_EQ(c.istate, ODESOLV_ISTATE_WORK_SHORT);
+    EXPECT_TRUE(c.said("RWORK length too small")) << c.messages;
+    EXPECT_EQ(c.y, before);
+}
+
 }   /* namespace */

@@ -228,15 +228,24 @@ readOptionalInputs(DriverCall &c)
  * provided RWORK reaches that far; otherwise leaves it where it is, and
  * the length check that follows fails.  The copy runs from the last
  * element down when the array moves up, so the overlap is safe.
+ *
+ * Returns false when the array itself no longer lies within LRW: a caller
+ * that passes a shorter RWORK together with fewer root functions can make
+ * the new layout fit while the array to be moved ends beyond the array
+ * passed.  Nothing is read then; the call cannot go on.
  */
-void
+bool
 moveNordsieck(DriverCall &c, std::int64_t yhStart)
 {
     IntegratorState *is = c.is;
     const std::int64_t count =
 	    static_cast<std::int64_t>(is->NCOEF) * is->YHLEAD;
-    if (static_cast<std::int64_t>(c.lrw) < yhStart - 1 + count) {
-	return;
+    const std::int64_t lrw = c.lrw;
+    if (is->OFFNORDSIECK < 1 || lrw < is->OFFNORDSIECK - 1 + count) {
+	return false;
+    }
+    if (lrw < yhStart - 1 + count) {
+	return true;
     }
     const int n = static_cast<int>(count);
     const int target = static_cast<int>(yhStart);
@@ -244,6 +253,7 @@ moveNordsieck(DriverCall &c, std::int64_t yhStart)
     OdesolvDcopy(&n, rworkAt(c, is->OFFNORDSIECK), &inc, rworkAt(c, target),
 	    &inc);
     is->OFFNORDSIECK = target;
+    return true;
 }
 
 /*
@@ -277,8 +287,10 @@ layOutWork(DriverCall &c)
     rs->OFFGTRIAL = clampToInt(w.offGTrial);
     if (first) {
 	is->OFFNORDSIECK = clampToInt(w.yhStart);
-    } else if (w.yhStart != is->OFFNORDSIECK) {
-	moveNordsieck(c, w.yhStart);
+    } else if (w.yhStart != is->OFFNORDSIECK && !moveNordsieck(c, w.yhStart)) {
+	recordMessage(MessageId::RworkTooShortNow, 0, 0, 0, 1, is->TCUR);
+	returnInterrupted(c, ODESOLV_ISTATE_WORK_SHORT);
+	return Flow::Returned;
     }
     is->OFFITERMATRIX = clampToInt(w.offIterMatrix);
     is->OFFPIVOTS = 1;
