@@ -1,19 +1,14 @@
 /*
  * daxpy.cpp --
  *
- *	Strided vector update: DY := DA*DX + DY.  The elimination steps of
- *	both LU factorisations and their solves spend their time here.
+ *	Strided vector update: DY := DA*DX + DY.  The unit-stride body is
+ *	the one the LU factorisations and solves inline (unit_loops.h).
  */
 
 #include <cstddef>
 
 #include "kivran/odesolv.h"
-
-/*
- * Elements per group of the unit-stride loop (two SSE2 registers); the
- * group body is written out for this many.
- */
-static constexpr int kGroup = 4;
+#include "kernels/unit_loops.h"
 
 /*
  * Storage offset of logical element 1 of a walk of n elements by inc: a
@@ -24,32 +19,6 @@ static std::ptrdiff_t
 firstOffset(int n, int inc)
 {
     return (inc < 0) ? static_cast<std::ptrdiff_t>(1 - n) * inc : 0;
-}
-
-/*
- * Unit stride.  The leading n mod kGroup elements go one by one, the rest
- * in groups of kGroup consecutive elements.  Within a group every load
- * precedes every store, so that the compiler may carry the group in
- * vector registers without proving that the two vectors are distinct;
- * each element still receives exactly da*x + y, so the grouping changes
- * no result.  DX and DY must be the same vector or not overlap.
- */
-
-static void
-updateUnit(int n, double da, const double *dx, double *dy)
-{
-    const int lead = n % kGroup;
-    for (int i = 0; i < lead; ++i) {
-	dy[i] = da * dx[i] + dy[i];
-    }
-    for (int i = lead; i < n; i += kGroup) {
-	const double x0 = dx[i], x1 = dx[i + 1], x2 = dx[i + 2], x3 = dx[i + 3];
-	const double y0 = dy[i], y1 = dy[i + 1], y2 = dy[i + 2], y3 = dy[i + 3];
-	dy[i] = da * x0 + y0;
-	dy[i + 1] = da * x1 + y1;
-	dy[i + 2] = da * x2 + y2;
-	dy[i + 3] = da * x3 + y3;
-    }
 }
 
 /*
@@ -94,7 +63,8 @@ OdesolvDaxpy(const int *N, const double *DA, const double *DX,
     const int incx = *INCX;
     const int incy = *INCY;
     if (incx == 1 && incy == 1) {
-	updateUnit(n, da, DX, DY);
+	/* The body shared with the LU routines (unit_loops.h). */
+	kivran::unit::axpy(n, da, DX, DY);
     } else {
 	updateStrided(n, da, DX, incx, DY, incy);
     }

@@ -7,12 +7,7 @@
 #include <cstddef>
 
 #include "kivran/odesolv.h"
-
-/*
- * Products formed per group of the unit-stride loop; the group body is
- * written out for this many.
- */
-static constexpr int kGroup = 4;
+#include "kernels/unit_loops.h"
 
 /*
  * Storage offset of logical element 1 of a walk of n elements by inc: a
@@ -23,34 +18,6 @@ static std::ptrdiff_t
 firstOffset(int n, int inc)
 {
     return (inc < 0) ? static_cast<std::ptrdiff_t>(1 - n) * inc : 0;
-}
-
-/*
- * Unit stride.  The products of a group are independent and may be formed
- * side by side in vector registers, but they enter the single running sum
- * one at a time in storage order: floating-point addition is not
- * associative, and the sum must not depend on the path taken.
- */
-
-static double
-dotUnit(int n, const double *dx, const double *dy)
-{
-    double sum = 0.0;
-    const int lead = n % kGroup;
-    for (int i = 0; i < lead; ++i) {
-	sum = sum + dx[i] * dy[i];
-    }
-    for (int i = lead; i < n; i += kGroup) {
-	const double p0 = dx[i] * dy[i];
-	const double p1 = dx[i + 1] * dy[i + 1];
-	const double p2 = dx[i + 2] * dy[i + 2];
-	const double p3 = dx[i + 3] * dy[i + 3];
-	sum = sum + p0;
-	sum = sum + p1;
-	sum = sum + p2;
-	sum = sum + p3;
-    }
-    return sum;
 }
 
 /*
@@ -90,7 +57,8 @@ OdesolvDdot(const int *N, const double *DX, const int *INCX,
     const int incx = *INCX;
     const int incy = *INCY;
     if (incx == 1 && incy == 1) {
-	return dotUnit(n, DX, DY);
+	/* The body shared with the LU routines (unit_loops.h). */
+	return kivran::unit::dot(n, DX, DY);
     }
     return dotStrided(n, DX, incx, DY, incy);
 }

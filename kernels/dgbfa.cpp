@@ -2,7 +2,9 @@
  * dgbfa.cpp --
  *
  *	LU factorisation of a band matrix by Gaussian elimination with
- *	partial pivoting, in compact band storage.
+ *	partial pivoting, in compact band storage.  The column loops are the
+ *	unit-stride kernel bodies, inlined (unit_loops.h): a narrow band
+ *	gives them a few elements each, less work than a call.
  *
  *	Band storage: LDA >= 2*ML + MU + 1 rows by N columns; with
  *	M = ML + MU + 1, matrix element (i, j) is at row i - j + M of
@@ -15,6 +17,7 @@
 #include <utility>
 
 #include "kivran/odesolv.h"
+#include "kernels/unit_loops.h"
 #include "kernels/views.h"
 
 using kivran::DMat;
@@ -41,7 +44,6 @@ OdesolvDgbfa(double *BANDMAT, const int *LDA, const int *N, const int *ML,
     const int n = *N;
     const int ml = *ML;
     const int mu = *MU;
-    const int one = 1;
     const DMat abd{BANDMAT, lda};
     const IVec pivot{PIVOTIDX};
     const int m = ml + mu + 1;
@@ -76,9 +78,8 @@ OdesolvDgbfa(double *BANDMAT, const int *LDA, const int *N, const int *ML,
 	}
 
 	/* Find the pivot among matrix rows k..k+lm of column k. */
-	int lm = std::min(ml, n - k);
-	int len = lm + 1;
-	int l = OdesolvIdamax(&len, abd.at(m, k), &one) + m - 1;
+	const int lm = std::min(ml, n - k);
+	int l = kivran::unit::largestMagnitude(lm + 1, abd.at(m, k)) + m - 1;
 	pivot(k) = l + k - m;
 
 	if (abd(l, k) == 0.0) {
@@ -92,7 +93,7 @@ OdesolvDgbfa(double *BANDMAT, const int *LDA, const int *N, const int *ML,
 
 	/* Multipliers, negated, below the diagonal. */
 	double t = -1.0 / abd(m, k);
-	OdesolvDScal(&lm, &t, abd.at(m + 1, k), &one);
+	kivran::unit::scal(lm, t, abd.at(m + 1, k));
 
 	/*
 	 * Eliminate in columns k+1..ju, where ju covers the pivot row's
@@ -110,8 +111,7 @@ OdesolvDgbfa(double *BANDMAT, const int *LDA, const int *N, const int *ML,
 		abd(l, j) = abd(mm, j);
 		abd(mm, j) = t;
 	    }
-	    OdesolvDaxpy(&lm, &t, abd.at(m + 1, k), &one, abd.at(mm + 1, j),
-		    &one);
+	    kivran::unit::axpy(lm, t, abd.at(m + 1, k), abd.at(mm + 1, j));
 	}
     }
 

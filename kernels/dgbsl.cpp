@@ -3,12 +3,15 @@
  *
  *	Solution of A*x = b or trans(A)*x = b with the band factors left by
  *	OdesolvDgbfa (band storage with M = ML + MU + 1 the diagonal row).
+ *	The column updates and dot products are the unit-stride kernel
+ *	bodies, inlined (unit_loops.h).
  */
 
 #include <algorithm>
 #include <utility>
 
 #include "kivran/odesolv.h"
+#include "kernels/unit_loops.h"
 #include "kernels/views.h"
 
 using kivran::CDMat;
@@ -25,29 +28,27 @@ static void
 solvePlain(const CDMat &abd, int n, int ml, int mu, const CIVec &pivot,
 	const DVec &b)
 {
-    const int one = 1;
     const int m = ml + mu + 1;
 
     if (ml != 0 && n >= 2) {
 	for (int k = 1; k <= n - 1; ++k) {
-	    int lm = std::min(ml, n - k);
+	    const int lm = std::min(ml, n - k);
 	    const int l = pivot(k);
-	    double t = b(l);
+	    const double t = b(l);
 	    if (l != k) {
 		b(l) = b(k);
 		b(k) = t;
 	    }
-	    OdesolvDaxpy(&lm, &t, abd.at(m + 1, k), &one, b.at(k + 1), &one);
+	    kivran::unit::axpy(lm, t, abd.at(m + 1, k), b.at(k + 1));
 	}
     }
 
     for (int k = n; k >= 1; --k) {
 	b(k) = b(k) / abd(m, k);
-	int lm = std::min(k, m) - 1;
+	const int lm = std::min(k, m) - 1;
 	const int la = m - lm;
 	const int lb = k - lm;
-	double t = -b(k);
-	OdesolvDaxpy(&lm, &t, abd.at(la, k), &one, b.at(lb), &one);
+	kivran::unit::axpy(lm, -b(k), abd.at(la, k), b.at(lb));
     }
 }
 
@@ -61,22 +62,20 @@ static void
 solveTransposed(const CDMat &abd, int n, int ml, int mu, const CIVec &pivot,
 	const DVec &b)
 {
-    const int one = 1;
     const int m = ml + mu + 1;
 
     for (int k = 1; k <= n; ++k) {
-	int lm = std::min(k, m) - 1;
+	const int lm = std::min(k, m) - 1;
 	const int la = m - lm;
 	const int lb = k - lm;
-	const double t = OdesolvDdot(&lm, abd.at(la, k), &one, b.at(lb), &one);
+	const double t = kivran::unit::dot(lm, abd.at(la, k), b.at(lb));
 	b(k) = (b(k) - t) / abd(m, k);
     }
 
     if (ml != 0 && n >= 2) {
 	for (int k = n - 1; k >= 1; --k) {
-	    int lm = std::min(ml, n - k);
-	    b(k) = b(k) + OdesolvDdot(&lm, abd.at(m + 1, k), &one, b.at(k + 1),
-		    &one);
+	    const int lm = std::min(ml, n - k);
+	    b(k) = b(k) + kivran::unit::dot(lm, abd.at(m + 1, k), b.at(k + 1));
 	    const int l = pivot(k);
 	    if (l != k) {
 		std::swap(b(l), b(k));

@@ -2,12 +2,16 @@
  * dgefa.cpp --
  *
  *	LU factorisation of a full matrix by Gaussian elimination with
- *	partial pivoting, in place and column by column.
+ *	partial pivoting, in place and column by column.  The column loops
+ *	are the unit-stride kernel bodies, inlined (unit_loops.h): on the
+ *	small systems of the stiff corrector a call per column would cost
+ *	more than its arithmetic.
  */
 
 #include <utility>
 
 #include "kivran/odesolv.h"
+#include "kernels/unit_loops.h"
 #include "kernels/views.h"
 
 using kivran::DMat;
@@ -35,7 +39,6 @@ OdesolvDgefa(double *A, const int *LDA, const int *N, int *PIVOTIDX,
 {
     const int lda = *LDA;
     const int n = *N;
-    const int one = 1;
     const DMat a{A, lda};
     const IVec pivot{PIVOTIDX};
     int info = 0;
@@ -47,8 +50,8 @@ OdesolvDgefa(double *A, const int *LDA, const int *N, int *PIVOTIDX,
 
     for (int k = 1; k <= n - 1; ++k) {
 	/* Find the pivot row: the first largest magnitude in A(k..n, k). */
-	int len = n - k + 1;
-	const int l = OdesolvIdamax(&len, a.at(k, k), &one) + k - 1;
+	const int l = kivran::unit::largestMagnitude(n - k + 1, a.at(k, k))
+		+ k - 1;
 	pivot(k) = l;
 
 	/* A zero pivot means the whole remaining column is zero. */
@@ -62,9 +65,9 @@ OdesolvDgefa(double *A, const int *LDA, const int *N, int *PIVOTIDX,
 	}
 
 	/* Multipliers, negated, below the pivot. */
-	int rest = n - k;
+	const int rest = n - k;
 	double t = -1.0 / a(k, k);
-	OdesolvDScal(&rest, &t, a.at(k + 1, k), &one);
+	kivran::unit::scal(rest, t, a.at(k + 1, k));
 
 	/*
 	 * Eliminate column by column: move the pivot row's entry to row k,
@@ -76,7 +79,7 @@ OdesolvDgefa(double *A, const int *LDA, const int *N, int *PIVOTIDX,
 		a(l, j) = a(k, j);
 		a(k, j) = t;
 	    }
-	    OdesolvDaxpy(&rest, &t, a.at(k + 1, k), &one, a.at(k + 1, j), &one);
+	    kivran::unit::axpy(rest, t, a.at(k + 1, k), a.at(k + 1, j));
 	}
     }
 

@@ -2,12 +2,14 @@
  * dgesl.cpp --
  *
  *	Solution of A*x = b or trans(A)*x = b with the factors left by
- *	OdesolvDgefa.
+ *	OdesolvDgefa.  The column updates and dot products are the
+ *	unit-stride kernel bodies, inlined (unit_loops.h).
  */
 
 #include <utility>
 
 #include "kivran/odesolv.h"
+#include "kernels/unit_loops.h"
 #include "kernels/views.h"
 
 using kivran::CDMat;
@@ -24,7 +26,6 @@ using kivran::DVec;
 static void
 solvePlain(const CDMat &a, int n, const CIVec &pivot, const DVec &b)
 {
-    const int one = 1;
     for (int k = 1; k <= n - 1; ++k) {
 	const int l = pivot(k);
 	double t = b(l);
@@ -32,14 +33,11 @@ solvePlain(const CDMat &a, int n, const CIVec &pivot, const DVec &b)
 	    b(l) = b(k);
 	    b(k) = t;
 	}
-	int rest = n - k;
-	OdesolvDaxpy(&rest, &t, a.at(k + 1, k), &one, b.at(k + 1), &one);
+	kivran::unit::axpy(n - k, t, a.at(k + 1, k), b.at(k + 1));
     }
     for (int k = n; k >= 1; --k) {
 	b(k) = b(k) / a(k, k);
-	int above = k - 1;
-	double t = -b(k);
-	OdesolvDaxpy(&above, &t, a.at(1, k), &one, b.at(1), &one);
+	kivran::unit::axpy(k - 1, -b(k), a.at(1, k), b.at(1));
     }
 }
 
@@ -53,16 +51,12 @@ solvePlain(const CDMat &a, int n, const CIVec &pivot, const DVec &b)
 static void
 solveTransposed(const CDMat &a, int n, const CIVec &pivot, const DVec &b)
 {
-    const int one = 1;
     for (int k = 1; k <= n; ++k) {
-	int above = k - 1;
-	const double t = OdesolvDdot(&above, a.at(1, k), &one, b.at(1), &one);
+	const double t = kivran::unit::dot(k - 1, a.at(1, k), b.at(1));
 	b(k) = (b(k) - t) / a(k, k);
     }
     for (int k = n - 1; k >= 1; --k) {
-	int rest = n - k;
-	b(k) = b(k) + OdesolvDdot(&rest, a.at(k + 1, k), &one, b.at(k + 1),
-		&one);
+	b(k) = b(k) + kivran::unit::dot(n - k, a.at(k + 1, k), b.at(k + 1));
 	const int l = pivot(k);
 	if (l != k) {
 	    std::swap(b(l), b(k));

@@ -7,12 +7,7 @@
 #include <cstddef>
 
 #include "kivran/odesolv.h"
-
-/*
- * Elements per group of the unit-stride loop (two SSE2 registers); the
- * group body is written out for this many.
- */
-static constexpr int kGroup = 4;
+#include "kernels/unit_loops.h"
 
 /*
  * Storage offset of logical element 1 of a walk of n elements by inc: a
@@ -23,24 +18,6 @@ static std::ptrdiff_t
 firstOffset(int n, int inc)
 {
     return (inc < 0) ? static_cast<std::ptrdiff_t>(1 - n) * inc : 0;
-}
-
-/* Unit stride: the leading n mod kGroup elements, then whole groups. */
-
-static void
-scaleUnit(int n, double da, double *dx)
-{
-    const int lead = n % kGroup;
-    for (int i = 0; i < lead; ++i) {
-	dx[i] = da * dx[i];
-    }
-    for (int i = lead; i < n; i += kGroup) {
-	const double x0 = dx[i], x1 = dx[i + 1], x2 = dx[i + 2], x3 = dx[i + 3];
-	dx[i] = da * x0;
-	dx[i + 1] = da * x1;
-	dx[i + 2] = da * x2;
-	dx[i + 3] = da * x3;
-    }
 }
 
 /*
@@ -76,7 +53,8 @@ OdesolvDScal(const int *N, const double *DA, double *DX, const int *INCX)
     const double da = *DA;
     const int incx = *INCX;
     if (incx == 1) {
-	scaleUnit(n, da, DX);
+	/* The body shared with the LU routines (unit_loops.h). */
+	kivran::unit::scal(n, da, DX);
     } else {
 	scaleStrided(n, da, DX, incx);
     }
