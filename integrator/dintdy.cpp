@@ -20,6 +20,7 @@
 
 #include "blocks.h"
 #include "messages.h"
+#include "routines.h"
 #include "kernels/views.h"
 
 namespace {
@@ -40,7 +41,7 @@ factorialRange(int lo, int hi)
 /*
  *----------------------------------------------------------------------
  *
- * OdesolvDintdy --
+ * kivran::interpolate --
  *
  *	DERIV(1..NEQCUR) := K-th derivative of the interpolating polynomial
  *	at T, 0 <= K <= NQCUR, for T in the last step: between TCUR - HU
@@ -48,17 +49,15 @@ factorialRange(int lo, int hi)
  *	and TCUR.  IFLAG 0 on success; -1 for an illegal K (message 51),
  *	-2 for a T outside the interval (message 52, both lines); DERIV is
  *	then untouched.  Reads TCUR, HU, H, UNITROUND, NQCUR, NCOEF and
- *	NEQCUR of the integrator state; writes no state.  Returns 0.
+ *	NEQCUR of IS; writes no state.
  *
  *----------------------------------------------------------------------
  */
 
-int
-OdesolvDintdy(const double *T, const int *K, const double *NORDSIECK,
-	const int *YHLEAD, double *DERIV, int *IFLAG)
+void
+kivran::interpolate(const IntegratorState *is, const double *T, const int *K,
+	const double *NORDSIECK, const int *YHLEAD, double *DERIV, int *IFLAG)
 {
-    using namespace kivran;
-    const IntegratorState *is = currentIntegratorState();
     const double t = *T;
     const int k = *K;
     const int nq = is->NQCUR;
@@ -73,7 +72,7 @@ OdesolvDintdy(const double *T, const int *K, const double *NORDSIECK,
     if (k < 0 || k > nq) {
 	recordMessage(MessageId::IntdyKIllegal, 1, k);
 	*IFLAG = -1;
-	return 0;
+	return;
     }
 
     /*
@@ -89,7 +88,7 @@ OdesolvDintdy(const double *T, const int *K, const double *NORDSIECK,
 	recordMessageLine(MessageId::IntdyTIllegal, 0, 0, 0, 0, 1, t);
 	recordMessageLine(MessageId::IntdyTIllegal, 1, 0, 0, 0, 2, tp, tcur);
 	*IFLAG = -2;
-	return 0;
+	return;
     }
 
     const double s = (t - tcur) / h;
@@ -112,5 +111,24 @@ OdesolvDintdy(const double *T, const int *K, const double *NORDSIECK,
 	}
     }
     *IFLAG = 0;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * OdesolvDintdy --
+ *
+ *	The interpolation of kivran::interpolate on the calling thread's
+ *	integrator block.  Returns 0.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+OdesolvDintdy(const double *T, const int *K, const double *NORDSIECK,
+	const int *YHLEAD, double *DERIV, int *IFLAG)
+{
+    kivran::interpolate(kivran::currentIntegratorState(), T, K, NORDSIECK,
+	    YHLEAD, DERIV, IFLAG);
     return 0;
 }

@@ -30,6 +30,7 @@
 #include "blocks.h"
 #include "dlsodar_internal.h"
 #include "messages.h"
+#include "routines.h"
 #include "kernels/views.h"
 
 namespace kivran {
@@ -199,7 +200,7 @@ returnAtTout(DriverCall &c)
     const IntegratorState *is = c.is;
     const int k = 0;
     int iflag = 0;
-    OdesolvDintdy(&c.tout, &k, nordsieckAt(c), &is->YHLEAD, c.y, &iflag);
+    interpolate(is, &c.tout, &k, nordsieckAt(c), &is->YHLEAD, c.y, &iflag);
     if (iflag != 0 || !allFinite(c.y, is->NEQCUR)) {
 	recordMessage(MessageId::IntdyTrouble, 1, c.itask, 0, 1, c.tout);
 	refuse(c);
@@ -493,10 +494,10 @@ takeStep(DriverCall &c)
      * beyond the array; the step routine does not use it then. */
     double *iterMatrix = (is->OFFITERMATRIX <= c.lrw)
 	    ? rworkAt(c, is->OFFITERMATRIX) : nullptr;
-    OdesolvDstoda(c.neq, c.y, nordsieck, &is->YHLEAD, nordsieck, ewtAt(c),
-	    rworkAt(c, is->OFFSAVEDF), rworkAt(c, is->OFFCORRACC), iterMatrix,
-	    c.iwork, c.f, c.jac,
-	    OdesolvDprja, OdesolvDsolsy);
+    /* The integrator's own matrix routines (null), on the call's blocks. */
+    kivran::takeStep(is, c.ss, c.neq, c.y, nordsieck, &is->YHLEAD, nordsieck,
+	    ewtAt(c), rworkAt(c, is->OFFSAVEDF), rworkAt(c, is->OFFCORRACC),
+	    iterMatrix, c.iwork, c.f, c.jac, nullptr);
 
     const int result = is->STEPRESULT;
     if (result < 0) {
@@ -677,8 +678,8 @@ rootCheck(DriverCall &c, int job)
 {
     const RootState *rs = c.rs;
     int result = 0;
-    OdesolvDrcheck(&job, c.g, c.neq, c.y, nordsieckAt(c), &c.is->YHLEAD,
-	    rworkAt(c, rs->OFFGLEFT), rworkAt(c, rs->OFFGRIGHT),
+    checkRoots(c.is, c.rs, &job, c.g, c.neq, c.y, nordsieckAt(c),
+	    &c.is->YHLEAD, rworkAt(c, rs->OFFGLEFT), rworkAt(c, rs->OFFGRIGHT),
 	    rworkAt(c, rs->OFFGTRIAL), c.rootFlags, &result);
     return result;
 }

@@ -28,6 +28,7 @@
 
 #include "integrator/blocks.h"
 #include "integrator/dstoda_internal.h"
+#include "integrator/routines.h"
 #include "kernels/views.h"
 
 namespace {
@@ -237,7 +238,7 @@ finishBand(Formation &m, Band b)
 /*
  *----------------------------------------------------------------------
  *
- * OdesolvDprja --
+ * kivran::formIterationMatrix --
  *
  *	Forms and factors P = I - H*LZERO*J at the point (TCUR, Y), Y equal
  *	to column 1 of the Nordsieck array and SAVEDF = f(TCUR, Y).  The
@@ -249,20 +250,20 @@ finishBand(Formation &m, Band b)
  *	State: NJE += 1; NFE += the evaluations of f; JACCURRENT := 1;
  *	JACNORM := weighted norm of J; JACERROR := 0, or 1 when P is
  *	singular (an exactly zero pivot; the factors are then unusable),
- *	or when ITERKIND names no matrix kind.  Returns 0.
+ *	or when ITERKIND names no matrix kind; in IS and SS.
  *
  *----------------------------------------------------------------------
  */
 
-int
-OdesolvDprja(int *NEQ, double *Y, double *NORDSIECK, int *YHLEAD,
-	double *EWT, double *FSCRATCH, double *SAVEDF, double *ITERMATRIX,
-	int *PIVOTS, OdesolvDerivProc *F, OdesolvJacProc *JAC)
+void
+kivran::formIterationMatrix(IntegratorState *is, SwitchingState *ss,
+	int *NEQ, double *Y, double *NORDSIECK, int *YHLEAD, double *EWT,
+	double *FSCRATCH, double *SAVEDF, double *ITERMATRIX, int *PIVOTS,
+	OdesolvDerivProc *F, OdesolvJacProc *JAC)
 {
     Formation m{};
-    m.is = kivran::currentIntegratorState();
-    m.ss = kivran::currentSwitchingState();
-    IntegratorState *is = m.is;
+    m.is = is;
+    m.ss = ss;
 
     m.neqArg = NEQ;
     m.y = DVec{Y};
@@ -308,5 +309,27 @@ OdesolvDprja(int *NEQ, double *Y, double *NORDSIECK, int *YHLEAD,
 	is->JACERROR = 1;
 	break;
     }
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * OdesolvDprja --
+ *
+ *	Forms and factors the iteration matrix on the calling thread's
+ *	blocks; see kivran::formIterationMatrix.  Returns 0.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+OdesolvDprja(int *NEQ, double *Y, double *NORDSIECK, int *YHLEAD,
+	double *EWT, double *FSCRATCH, double *SAVEDF, double *ITERMATRIX,
+	int *PIVOTS, OdesolvDerivProc *F, OdesolvJacProc *JAC)
+{
+    IntegratorState *is = kivran::currentIntegratorState();
+    SwitchingState *ss = kivran::currentSwitchingState();
+    kivran::formIterationMatrix(is, ss, NEQ, Y, NORDSIECK, YHLEAD, EWT,
+	    FSCRATCH, SAVEDF, ITERMATRIX, PIVOTS, F, JAC);
     return 0;
 }

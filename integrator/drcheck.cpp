@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "blocks.h"
+#include "routines.h"
 #include "kernels/views.h"
 
 namespace {
@@ -92,7 +93,7 @@ solutionAt(RootCheck &rc, double t)
     if ((t - is->TCUR) * is->H < 0.0) {
 	const int k = 0;
 	int iflag = 0;
-	OdesolvDintdy(&t, &k, rc.nordsieck, rc.yhLead, rc.y, &iflag);
+	kivran::interpolate(is, &t, &k, rc.nordsieck, rc.yhLead, rc.y, &iflag);
 	return;
     }
     CDMat yh{rc.nordsieck, *rc.yhLead};
@@ -223,8 +224,8 @@ searchInterval(RootCheck &rc)
     double x = t1;
     int searchFlag = 0;
     for (;;) {
-	OdesolvDroots(&rc.ng, &rc.rootTol, &searchFlag, &x0, &t1, rc.gLeft,
-		rc.gRight, rc.gTrial, &x, rc.rootFlags);
+	kivran::searchRoots(rs, &rc.ng, &rc.rootTol, &searchFlag, &x0, &t1,
+		rc.gLeft, rc.gRight, rc.gTrial, &x, rc.rootFlags);
 	if (searchFlag != kSearchEvaluate) {
 	    break;
 	}
@@ -247,7 +248,7 @@ searchInterval(RootCheck &rc)
 /*
  *----------------------------------------------------------------------
  *
- * OdesolvDrcheck --
+ * kivran::checkRoots --
  *
  *	Root checks for the driver.  JOB 1: at the start of a problem;
  *	ROOTCHECKRESULT -1 when some g_i is zero at the initial point and
@@ -260,18 +261,17 @@ searchInterval(RootCheck &rc)
  *
  *	Reads TCUR, H, UNITROUND, NEQCUR; ROOTFOUND, ITASKSAVED,
  *	TOUTSAVED, TLASTRETURN, NGSAVED.  Writes TLEFT and NGE, and
- *	GLEFT, GRIGHT, GTRIAL in RWORK.  Returns 0.
+ *	GLEFT, GRIGHT, GTRIAL in RWORK.  The fields are those of IS and RS.
  *
  *----------------------------------------------------------------------
  */
 
-int
-OdesolvDrcheck(const int *JOB, OdesolvRootProc *G, int *NEQ, double *Y,
-	double *NORDSIECK, int *YHLEAD, double *GLEFT, double *GRIGHT,
-	double *GTRIAL, int *ROOTFLAGS, int *ROOTCHECKRESULT)
+void
+kivran::checkRoots(IntegratorState *is, RootState *rs, const int *JOB,
+	OdesolvRootProc *G, int *NEQ, double *Y, double *NORDSIECK,
+	int *YHLEAD, double *GLEFT, double *GRIGHT, double *GTRIAL,
+	int *ROOTFLAGS, int *ROOTCHECKRESULT)
 {
-    IntegratorState *is = kivran::currentIntegratorState();
-    RootState *rs = kivran::currentRootState();
     const int job = *JOB;
 
     RootCheck rc{G, NEQ, Y, NORDSIECK, YHLEAD, GLEFT, GRIGHT, GTRIAL,
@@ -305,5 +305,27 @@ OdesolvDrcheck(const int *JOB, OdesolvRootProc *G, int *NEQ, double *Y,
 	break;
     }
     *ROOTCHECKRESULT = result;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * OdesolvDrcheck --
+ *
+ *	The root checks of kivran::checkRoots on the calling thread's
+ *	blocks.  Returns 0.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+OdesolvDrcheck(const int *JOB, OdesolvRootProc *G, int *NEQ, double *Y,
+	double *NORDSIECK, int *YHLEAD, double *GLEFT, double *GRIGHT,
+	double *GTRIAL, int *ROOTFLAGS, int *ROOTCHECKRESULT)
+{
+    IntegratorState *is = kivran::currentIntegratorState();
+    RootState *rs = kivran::currentRootState();
+    kivran::checkRoots(is, rs, JOB, G, NEQ, Y, NORDSIECK, YHLEAD, GLEFT,
+	    GRIGHT, GTRIAL, ROOTFLAGS, ROOTCHECKRESULT);
     return 0;
 }

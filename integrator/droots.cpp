@@ -26,6 +26,7 @@
 #include <cmath>
 
 #include "blocks.h"
+#include "routines.h"
 #include "kernels/views.h"
 
 namespace {
@@ -279,7 +280,7 @@ continueSearch(SearchCall &sc)
 /*
  *----------------------------------------------------------------------
  *
- * OdesolvDroots --
+ * kivran::searchRoots --
  *
  *	One stage of the root search over NG functions between X0 and X1
  *	(either order), with the values GLEFT at X0 and GRIGHT at X1.  Call
@@ -291,19 +292,18 @@ continueSearch(SearchCall &sc)
  *	marks those); 4 when there is no root (X = X1, ROOTFLAGS untouched).
  *	On 2, 3 and 4 GTRIAL holds the values at X.  X0, X1, GLEFT and
  *	GRIGHT narrow in place.  Reads and writes SECANTALPHA, ROOTTRIAL,
- *	ROOTCOMP and ROOTLASTEND of the root state.  Returns 0.
+ *	ROOTCOMP and ROOTLASTEND of RS.
  *
  *----------------------------------------------------------------------
  */
 
-int
-OdesolvDroots(const int *NG, const double *ROOTTOL, int *SEARCHFLAG,
-	double *X0, double *X1, double *GLEFT, double *GRIGHT,
-	double *GTRIAL, double *X, int *ROOTFLAGS)
+void
+kivran::searchRoots(RootState *rs, const int *NG, const double *ROOTTOL,
+	int *SEARCHFLAG, double *X0, double *X1, double *GLEFT,
+	double *GRIGHT, double *GTRIAL, double *X, int *ROOTFLAGS)
 {
     SearchCall sc{*NG, *ROOTTOL, *X0, *X1, *X, Search::Evaluate,
-	    DVec{GLEFT}, DVec{GRIGHT}, DVec{GTRIAL}, IVec{ROOTFLAGS},
-	    kivran::currentRootState()};
+	    DVec{GLEFT}, DVec{GRIGHT}, DVec{GTRIAL}, IVec{ROOTFLAGS}, rs};
     const bool later = (*SEARCHFLAG == static_cast<int>(Search::Evaluate));
 
     if (later) {
@@ -316,5 +316,25 @@ OdesolvDroots(const int *NG, const double *ROOTTOL, int *SEARCHFLAG,
     *X1 = sc.x1;
     *X = sc.x;
     *SEARCHFLAG = static_cast<int>(sc.flag);
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * OdesolvDroots --
+ *
+ *	One stage of the root search of kivran::searchRoots on the calling
+ *	thread's root block.  Returns 0.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+OdesolvDroots(const int *NG, const double *ROOTTOL, int *SEARCHFLAG,
+	double *X0, double *X1, double *GLEFT, double *GRIGHT,
+	double *GTRIAL, double *X, int *ROOTFLAGS)
+{
+    kivran::searchRoots(kivran::currentRootState(), NG, ROOTTOL, SEARCHFLAG,
+	    X0, X1, GLEFT, GRIGHT, GTRIAL, X, ROOTFLAGS);
     return 0;
 }

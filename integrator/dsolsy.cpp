@@ -8,6 +8,7 @@
  */
 
 #include "integrator/blocks.h"
+#include "integrator/routines.h"
 #include "kernels/views.h"
 
 namespace {
@@ -20,23 +21,21 @@ constexpr int kPivotStart = 21;	/* position of the pivots in PIVOTS */
 /*
  *----------------------------------------------------------------------
  *
- * OdesolvDsolsy --
+ * kivran::solveIterationMatrix --
  *
  *	Overwrites RHS (NEQCUR doubles) with the solution of P*x = RHS,
  *	using the LU factors in ITERMATRIX from position 3 and the pivots
  *	from PIVOTS(21): band storage for ITERKIND 4 and 5 (ML, MU from
- *	PIVOTS(1), PIVOTS(2)), full storage otherwise.  SPARE is not read.
- *	Sets SOLVEERROR := 0; the solve has no failure of its own.
- *	Returns 0.
+ *	PIVOTS(1), PIVOTS(2)), full storage otherwise.  Sets SOLVEERROR of
+ *	IS to 0; the solve has no failure of its own.
  *
  *----------------------------------------------------------------------
  */
 
-int
-OdesolvDsolsy(double *ITERMATRIX, int *PIVOTS, double *RHS, double *SPARE)
+void
+kivran::solveIterationMatrix(IntegratorState *is, double *ITERMATRIX,
+	int *PIVOTS, double *RHS)
 {
-    (void)SPARE;
-    IntegratorState *is = kivran::currentIntegratorState();
     const kivran::DVec p{ITERMATRIX};
     const kivran::IVec piv{PIVOTS};
     const int n = is->NEQCUR;
@@ -54,5 +53,24 @@ OdesolvDsolsy(double *ITERMATRIX, int *PIVOTS, double *RHS, double *SPARE)
 	OdesolvDgesl(p.at(kMatrixStart), &n, &n, piv.at(kPivotStart),
 		RHS, &job);
     }
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * OdesolvDsolsy --
+ *
+ *	The solve of kivran::solveIterationMatrix on the calling thread's
+ *	integrator block.  SPARE is not read.  Returns 0.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+OdesolvDsolsy(double *ITERMATRIX, int *PIVOTS, double *RHS, double *SPARE)
+{
+    (void)SPARE;
+    kivran::solveIterationMatrix(kivran::currentIntegratorState(), ITERMATRIX,
+	    PIVOTS, RHS);
     return 0;
 }

@@ -37,6 +37,7 @@
 
 #include "integrator/blocks.h"
 #include "integrator/dstoda_internal.h"
+#include "integrator/routines.h"
 
 namespace kivran {
 namespace step {
@@ -356,7 +357,11 @@ newtonIncrement(StepWork &w)
     for (int i = 1; i <= w.n; ++i) {
 	w.y(i) = h * w.savedF(i) - (col2(i) + w.corrAcc(i));
     }
-    w.matSolve(w.iterMatrix, w.pivots, w.y.base, w.savedF.base);
+    if (w.given == nullptr) {
+	solveIterationMatrix(is, w.iterMatrix, w.pivots, w.y.base);
+    } else {
+	w.given->solve(w.iterMatrix, w.pivots, w.y.base, w.savedF.base);
+    }
     if (is->SOLVEERROR < 0) {
 	return Solve::Broken;
     }
@@ -474,9 +479,15 @@ void
 formMatrix(StepWork &w)
 {
     IntegratorState *is = w.is;
-    w.matForm(w.neqArg, w.y.base, w.z.base, w.yhleadArg, w.ewt,
-	    w.corrAcc.base, w.savedF.base, w.iterMatrix, w.pivots, w.f,
-	    w.jac);
+    if (w.given == nullptr) {
+	formIterationMatrix(is, w.ss, w.neqArg, w.y.base, w.z.base,
+		w.yhleadArg, w.ewt, w.corrAcc.base, w.savedF.base,
+		w.iterMatrix, w.pivots, w.f, w.jac);
+    } else {
+	w.given->form(w.neqArg, w.y.base, w.z.base, w.yhleadArg, w.ewt,
+		w.corrAcc.base, w.savedF.base, w.iterMatrix, w.pivots, w.f,
+		w.jac);
+    }
     is->JACUPDATE = 0;
     is->JACRATIO = 1.0;
     is->NSTLASTJAC = is->NST;
@@ -767,14 +778,16 @@ loadCoefficients(StepWork &w)
 /*
  *----------------------------------------------------------------------
  *
- * OdesolvDstoda --
+ * kivran::takeStep --
  *
  *	Takes one step.  Y receives the corrected solution, the Nordsieck
  *	array (NORDSIECK with leading dimension YHLEAD, and the same storage
  *	as NORDSIECKFLAT) is advanced, SAVEDF is scratch, and CORRACC holds
  *	the local error estimate after success or the last unscaled
  *	correction after failure.  EWT holds reciprocal error weights.
- *	ITERMATRIX and PIVOTS are passed to MATFORM and MATSOLVE only.
+ *	ITERMATRIX and PIVOTS are passed to the matrix routines only: the
+ *	integrator's own, called with IS and SS, when GIVEN is null (the
+ *	driver's case), else the MATFORM and MATSOLVE that GIVEN holds.
  *
  *	The start is chosen by STARTMODE: 0 (or any unlisted value) first
  *	call, positive continue, -1 changed parameters, -2 changed H.
@@ -784,34 +797,31 @@ loadCoefficients(StepWork &w)
  *	value and the array is retracted for the last H tried.  Always
  *	leaves STARTMODE 1 and HPREV = H.
  *
- *	Reads and writes the fields of IntegratorState and SwitchingState
- *	that belong to the step engine; counts NST and NFE.  Returns 0.
+ *	Reads and writes the fields of IS and SS that belong to the step
+ *	engine; counts NST and NFE.
  *
  *----------------------------------------------------------------------
  */
 
-int
-OdesolvDstoda(int *NEQ, double *Y, double *NORDSIECK, int *YHLEAD,
-	double *NORDSIECKFLAT, double *EWT, double *SAVEDF, double *CORRACC,
-	double *ITERMATRIX, int *PIVOTS, OdesolvDerivProc *F,
-	OdesolvJacProc *JAC, OdesolvMatFormProc *MATFORM,
-	OdesolvMatSolveProc *MATSOLVE)
+void
+kivran::takeStep(IntegratorState *is, SwitchingState *ss, int *NEQ,
+	double *Y, double *NORDSIECK, int *YHLEAD, double *NORDSIECKFLAT,
+	double *EWT, double *SAVEDF, double *CORRACC, double *ITERMATRIX,
+	int *PIVOTS, OdesolvDerivProc *F, OdesolvJacProc *JAC,
+	const MatrixRoutines *given)
 {
-    using namespace kivran;
     using namespace kivran::step;
 
     StepWork w{};
-    w.is = currentIntegratorState();
-    w.ss = currentSwitchingState();
-    IntegratorState *is = w.is;
+    w.is = is;
+    w.ss = ss;
 
     const int ld = *YHLEAD;
     w.neqArg = NEQ;
     w.yhleadArg = YHLEAD;
     w.f = F;
     w.jac = JAC;
-    w.matForm = MATFORM;
-    w.matSolve = MATSOLVE;
+    w.given = given;
     w.iterMatrix = ITERMATRIX;
     w.pivots = PIVOTS;
     w.y = DVec{Y};
@@ -864,5 +874,30 @@ OdesolvDstoda(int *NEQ, double *Y, double *NORDSIECK, int *YHLEAD,
 
     is->HPREV = is->H;
     is->STARTMODE = 1;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * OdesolvDstoda --
+ *
+ *	Takes one step on the calling thread's blocks, with the matrix
+ *	routines MATFORM and MATSOLVE; see kivran::takeStep.  Returns 0.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+OdesolvDstoda(int *NEQ, double *Y, double *NORDSIECK, int *YHLEAD,
+	double *NORDSIECKFLAT, double *EWT, double *SAVEDF, double *CORRACC,
+	double *ITERMATRIX, int *PIVOTS, OdesolvDerivProc *F,
+	OdesolvJacProc *JAC, OdesolvMatFormProc *MATFORM,
+	OdesolvMatSolveProc *MATSOLVE)
+{
+    IntegratorState *is = kivran::currentIntegratorState();
+    SwitchingState *ss = kivran::currentSwitchingState();
+    const kivran::MatrixRoutines given{MATFORM, MATSOLVE};
+    kivran::takeStep(is, ss, NEQ, Y, NORDSIECK, YHLEAD, NORDSIECKFLAT, EWT,
+	    SAVEDF, CORRACC, ITERMATRIX, PIVOTS, F, JAC, &given);
     return 0;
 }

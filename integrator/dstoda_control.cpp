@@ -151,10 +151,41 @@ considerBdf(StepWork &w)
 }
 
 /*
+ * True when the switch test of considerAdams is sure to fail whatever
+ * the two powers come out as, so that neither needs computing.  The test
+ * is ratioAdams*SWITCHRATIO >= 5*ratioBdf, with p = |H|*JACNORM:
+ *
+ *  - ratioBdf = 1/(1.2*e^(1/L) + 1.2e-6) with the estimate e <= 1 of an
+ *    accepted step, so e^(1/L) <= 1 and ratioBdf >= 0.833 > 0.8: the
+ *    right side is at least 4 (0.8 leaves room for a power a few
+ *    percent off);
+ *  - ratioAdams after the stability cut is at most the bound of its
+ *    order over p when p*ratio exceeds 1e-5, and otherwise the uncut
+ *    ratio, at most 1e-5/p (up to one rounding): at most the cap below.
+ *
+ * Rounding is monotone, so a cap whose product with SWITCHRATIO stays
+ * below 4 decides the test as the exact factors would.  A NaN anywhere
+ * makes the cap test false and the full test runs.
+ */
+bool
+adamsCannotWin(const StepWork &w, int orderAdams, double p)
+{
+    if (!(w.errNorm <= 1.0)) {
+	return false;
+    }
+    const double capStable = adamsStabilityBound(orderAdams) / p;
+    const double capSmall = 2.0e-5 / p;
+    const double cap = (capStable > capSmall) ? capStable : capSmall;
+    return cap * w.ss->SWITCHRATIO < 4.0;
+}
+
+/*
  * BDF in use: would Adams, with its stability bound from the Jacobian
  * norm of the last matrix, allow a step at least as large?  The switch
  * is refused when the Adams error estimate at that step would sink to
- * roundoff level, where it could no longer be trusted.
+ * roundoff level, where it could no longer be trusted.  While the
+ * problem is stiff the stability bound alone refuses it, and the two
+ * powers of the full test are skipped.
  */
 Switch
 considerAdams(StepWork &w)
@@ -163,6 +194,10 @@ considerAdams(StepWork &w)
     SwitchingState *ss = w.ss;
     const int q = is->NQCUR;
     const int L = is->NCOEF;
+    const double p = ss->JACNORM * std::fabs(is->H);
+    if (adamsCannotWin(w, (ss->MXORDN >= q) ? q : ss->MXORDN, p)) {
+	return Switch::None;
+    }
 
     double d, x, ratioAdams;
     int orderAdams;
@@ -177,8 +212,7 @@ considerAdams(StepWork &w)
 	d = columnNorm(w, ss->MXORDN + 2) / ss->STIFFCOEFADAMS[ss->MXORDN - 1];
 	ratioAdams = sameOrderFactor(d, x);
     }
-    ratioAdams = stabilityLimited(ratioAdams, ss->JACNORM * std::fabs(is->H),
-	    orderAdams);
+    ratioAdams = stabilityLimited(ratioAdams, p, orderAdams);
     const double ratioBdf = sameOrderFactor(w.errNorm, 1.0 / L);
     if (!(ratioAdams * ss->SWITCHRATIO >= 5.0 * ratioBdf)) {
 	return Switch::None;

@@ -15,6 +15,7 @@
 #define KIVRAN_DSTODA_INTERNAL_H
 
 #include "kernels/views.h"
+#include "integrator/routines.h"
 #include "kivran/odesolv.h"
 
 namespace kivran {
@@ -50,8 +51,7 @@ struct StepWork {
     int *yhleadArg;
     OdesolvDerivProc *f;
     OdesolvJacProc *jac;
-    OdesolvMatFormProc *matForm;
-    OdesolvMatSolveProc *matSolve;
+    const MatrixRoutines *given;	/* null: the integrator's own */
     double *iterMatrix;
     int *pivots;
 
