@@ -257,4 +257,31 @@ TEST_F(DriverMisuse, ChangedCallWithFewerRootsAndTheNordsieckArrayBeyondLrw)
     EXPECT_EQ(c.y, before);
 }
 
+TEST_F(DriverMisuse, ContinuingWithAnotherNumberOfEquations)
+{
+    /* A change to two equations refused (ITASK 6) before NEQ is taken;
+     * continuing with NEQ 2 and tolerance arrays of two would have the
+     * driver go on with three equations over the caller's arrays. */
+    Caller c(3, 0, 2, lenRw(3, 0, 2), 23);
+    c.call(1.0);
+    ASSERT_EQ(c.istate, ODESOLV_ISTATE_CONTINUE);
+    c.neq = 2;
+    c.itask = 6;
+    c.istate = ODESOLV_ISTATE_CHANGED;
+    c.call(2.0);
+    ASSERT_EQ(c.istate, ODESOLV_ISTATE_ILLEGAL_INPUT);
+    c.itask = 1;
+    c.istate = ODESOLV_ISTATE_CONTINUE;
+    c.call(2.0);
+    EXPECT_EQ(c.istate, ODESOLV_ISTATE_ILLEGAL_INPUT);
+    EXPECT_TRUE(c.said("DLSODAR-  ISTATE = 2 and NEQ changed (I1 to I2).\n"
+	    "        In the above message, I1 = 3 I2 = 2")) << c.messages;
+    /* With the number of equations in use the problem goes on. */
+    c.neq = 3;
+    c.istate = ODESOLV_ISTATE_CONTINUE;
+    c.call(2.0);
+    EXPECT_EQ(c.istate, ODESOLV_ISTATE_CONTINUE) << c.messages;
+    EXPECT_EQ(c.t, 2.0);
+}
+
 }   /* namespace */

@@ -511,12 +511,14 @@ namespace {
 /*
  * A call with ISTATE 2 promises that only TOUT, ITASK and TCRIT have
  * changed, and it works on the layout of the last call with ISTATE 1 or 3.
- * A caller that passes another NG, or a shorter RWORK or IWORK, all the
- * same (or continues after such a call was refused part way) would have
- * the driver read and write outside its arrays.  Such a call is refused
- * (ISTATE -3) with the message the same mistake gets on a call that sets
- * up the problem: 31 for NG (I1 the NG of the layout), 17 and 18 for the
- * lengths (I1 the length the current layout needs).  The same holds for
+ * A caller that passes another NEQ or NG, or a shorter RWORK or IWORK,
+ * all the same (or continues after such a call was refused part way)
+ * would have the driver read and write outside its arrays.  Such a call
+ * is refused (ISTATE -3) with the message the same mistake gets on a call
+ * that sets up the problem: 31 for NG (I1 the NG of the layout), 17 and
+ * 18 for the lengths (I1 the length the current layout needs); another
+ * NEQ(1) gets message 33 (I1 the number of equations in use, I2 NEQ(1)),
+ * since no message of a set-up call fits.  The same holds for
  * the iteration matrix: its kind (the one in use, and JTSAVED, which a
  * switch to BDF takes) and, for a band matrix, ML and MU as IWORK(1) and
  * IWORK(2) now hold them must fit the matrix area of the layout (messages
@@ -561,6 +563,12 @@ continuationFits(DriverCall &c)
 {
     const IntegratorState *is = c.is;
     const RootState *rs = c.rs;
+    /* Y, and RTOL and ATOL when ITOL makes them arrays, are NEQ(1) long;
+     * F is told NEQ(1) and fills that many values into our arrays. */
+    if (c.neqIn != is->NEQCUR) {
+	refuseWith(c, MessageId::NeqChanged, 2, is->NEQCUR, c.neqIn);
+	return false;
+    }
     const int layoutNg = rs->OFFGRIGHT - rs->OFFGLEFT;
     if (c.ng != rs->NGSAVED || layoutNg != rs->NGSAVED) {
 	refuseWith(c, MessageId::NgChanged, 2, layoutNg, c.ng);
@@ -603,8 +611,8 @@ continuationFits(DriverCall &c)
  *	Checks made on every call: ISTATE (message 1; a negative one also
  *	gets message 303 and is returned unchanged), ITASK (message 2) and,
  *	for ISTATE 2 and 3, that a problem has been started (message 3);
- *	for ISTATE 2 also that NG and the array lengths still fit the
- *	layout (messages 31, 17, 18, see continuationFits).
+ *	for ISTATE 2 also that NEQ, NG and the array lengths still fit
+ *	the layout (messages 33, 31, 17, 18, see continuationFits).
  *	Sets ITASKSAVED; a first call clears INITDONE and returns at once,
  *	with ISTATE still 1, when TOUT equals T.
  *

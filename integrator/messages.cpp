@@ -177,6 +177,9 @@ constexpr MessageEntry kMessages[] = {
 	literal("DLSODAR-  One or more components of g has a root", 50),
 	literal("      too near to the initial point.", 40),
     }},
+    {MessageId::NeqChanged, 33, 0, 60, 1, {
+	literal("DLSODAR-  ISTATE = 2 and NEQ changed (I1 to I2).", 50),
+    }},
     {MessageId::HnilWarning, 101, 0, 60, 3, {
 	literal("DLSODAR-  Warning..Internal T(=R1) and H(=R2) are", 50),
 	literal(

@@ -50,6 +50,7 @@ enum class MessageId {
     NgNegative,			/* 30 */
     NgChanged,			/* 31 */
     RootAtStart,		/* 32 */
+    NeqChanged,			/* 33 */
     /* Driver warnings. */
     HnilWarning,		/* 101 */
     HnilLimit,			/* 102 */

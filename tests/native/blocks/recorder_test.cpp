@@ -333,6 +333,9 @@ expectedMessages()
 	{"DLSODAR-  One or more components of g has a root", 50},
 	{"      too near to the initial point.", 40},
     }},
+    {MessageId::NeqChanged, 33, {
+	{"DLSODAR-  ISTATE = 2 and NEQ changed (I1 to I2).", 50},
+    }},
     {MessageId::HnilWarning, 101, {
 	{"DLSODAR-  Warning..Internal T(=R1) and H(=R2) are", 50},
 	{"      such that in the machine, T + H = T on the next step", 60},
