@@ -7,23 +7,15 @@
 #include <cstddef>
 
 #include "kivran/odesolv.h"
+#include "kernels/stride.h"
+
+using kivran::firstOffset;
 
 /*
  * Elements per group of the unit-stride loop (four SSE2 registers); the
  * group body is written out for this many.
  */
 static constexpr int kGroup = 8;
-
-/*
- * Storage offset of logical element 1 of a walk of n elements by inc: a
- * negative increment walks the storage from its far end back to element 1.
- */
-
-static std::ptrdiff_t
-firstOffset(int n, int inc)
-{
-    return (inc < 0) ? static_cast<std::ptrdiff_t>(1 - n) * inc : 0;
-}
 
 /*
  * Unit stride: the leading n mod kGroup elements one by one, then groups

@@ -8,17 +8,9 @@
 
 #include "kivran/odesolv.h"
 #include "kernels/unit_loops.h"
+#include "kernels/stride.h"
 
-/*
- * Storage offset of logical element 1 of a walk of n elements by inc: a
- * negative increment walks the storage from its far end back to element 1.
- */
-
-static std::ptrdiff_t
-firstOffset(int n, int inc)
-{
-    return (inc < 0) ? static_cast<std::ptrdiff_t>(1 - n) * inc : 0;
-}
+using kivran::firstOffset;
 
 /*
  * Any other pair of increments, equal ones greater than 1 included: the
