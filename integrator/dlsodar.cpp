@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "blocks.h"
+#include "counters.h"
 #include "dlsodar_internal.h"
 #include "messages.h"
 #include "routines.h"
@@ -376,9 +377,8 @@ stepLimitReached(const IntegratorState *is)
     if (is->MXSTEP <= 0) {
 	return true;
     }
-    const unsigned taken = static_cast<unsigned>(is->NST)
-	    - static_cast<unsigned>(is->NSTCALLSTART);
-    return taken >= static_cast<unsigned>(is->MXSTEP);
+    return countsSince(is->NST, is->NSTCALLSTART)
+	    >= static_cast<unsigned int>(is->MXSTEP);
 }
 
 /*

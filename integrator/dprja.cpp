@@ -129,7 +129,7 @@ fullFromDifferences(Formation &m)
 	}
 	m.y(j) = v;
     }
-    kivran::step::bumpCounter(m.is->NFE, m.n);
+    kivran::bumpCounter(m.is->NFE, m.n);
 }
 
 /* Full kinds: the norm of J, then P := I + (-(H*l0)*J), factored. */
@@ -210,7 +210,7 @@ bandFromDifferences(Formation &m, Band b)
 	    }
 	}
     }
-    kivran::step::bumpCounter(m.is->NFE, groups);
+    kivran::bumpCounter(m.is->NFE, groups);
 }
 
 /* Band kinds: the norm of J over the band, P := I + (-(H*l0)*J),
@@ -279,7 +279,7 @@ kivran::formIterationMatrix(IntegratorState *is, SwitchingState *ss,
     m.n = is->NEQCUR;
     m.hl0 = is->H * is->LZERO;
 
-    kivran::step::bumpCounter(is->NJE, 1);
+    kivran::bumpCounter(is->NJE, 1);
     is->JACERROR = 0;
     is->JACCURRENT = 1;
 

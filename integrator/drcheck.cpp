@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "blocks.h"
+#include "counters.h"
 #include "routines.h"
 #include "kernels/views.h"
 
@@ -60,9 +61,7 @@ evalG(RootCheck &rc, double t, double *gvals)
 {
     double tt = t;
     rc.g(rc.neq, &tt, rc.y, &rc.ng, gvals);
-    /* A 32-bit counter that may pass 2^31 in a long run: advanced in
-     * unsigned arithmetic, where wrapping is defined. */
-    rc.rs->NGE = static_cast<int>(static_cast<unsigned int>(rc.rs->NGE) + 1u);
+    kivran::bumpCounter(rc.rs->NGE, 1);
 }
 
 /* True when some g_i in gvals is exactly zero. */

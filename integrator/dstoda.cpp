@@ -50,18 +50,9 @@ constexpr double kAdamsStability[12] = {
 };
 
 constexpr int kLRows = 13;	/* rows of LCOEFTAB */
-constexpr int kTestRows = 3;	/* rows of TESTCOEFTAB */
-constexpr int kAdams = 1;
-constexpr int kBdf = 2;
 
 /* A step size within this factor of HMIN counts as HMIN. */
 constexpr double kHminSlack = 1.00001;
-
-inline double
-testCoef(const IntegratorState *is, int row, int order)
-{
-    return is->TESTCOEFTAB[(row - 1) + kTestRows * (order - 1)];
-}
 
 /* F at the current TCUR, into fOut.  T is passed as a copy so that the
  * callback cannot move TCUR. */
@@ -304,8 +295,7 @@ beginPrediction(StepWork &w)
 	is->JACUPDATE = is->ITERKIND;
     }
     /* Age of the matrix as a wrap-safe difference of the counters. */
-    if (static_cast<unsigned int>(is->NST)
-		- static_cast<unsigned int>(is->NSTLASTJAC)
+    if (countsSince(is->NST, is->NSTLASTJAC)
 	    >= static_cast<unsigned int>(is->MAXSTEPSJAC)) {
 	is->JACUPDATE = is->ITERKIND;
     }

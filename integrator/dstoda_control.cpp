@@ -36,18 +36,8 @@ namespace step {
 
 namespace {
 
-constexpr int kAdams = 1;
-constexpr int kBdf = 2;
-constexpr int kTestRows = 3;
-
 /* Successful steps with a method before the switch test runs. */
 constexpr int kSwitchDelay = 20;
-
-inline double
-testCoef(const IntegratorState *is, int row, int order)
-{
-    return is->TESTCOEFTAB[(row - 1) + kTestRows * (order - 1)];
-}
 
 /* 1/(c*e^exponent + cTiny), the step-size factor for estimate e. */
 inline double

@@ -4,8 +4,7 @@
  *	Private interface of the step engine, shared by the step core
  *	(dstoda.cpp: start modes, prediction, corrector, error test, failure
  *	recovery, rescaling) and its control half (dstoda_control.cpp: method
- *	switching and the choice of order and step size), plus the
- *	wrap-around counter helpers that the matrix formation uses too.
+ *	switching and the choice of order and step size).
  *
  *	Everything here is trivially destructible: a callback may leave the
  *	step routine by a non-local exit, so no frame may own anything.
@@ -15,22 +14,22 @@
 #define KIVRAN_DSTODA_INTERNAL_H
 
 #include "kernels/views.h"
+#include "integrator/counters.h"
 #include "integrator/routines.h"
 #include "kivran/odesolv.h"
 
 namespace kivran {
 namespace step {
 
-/*
- * The problem counters are 32-bit and may wrap in very long runs; they
- * are advanced in unsigned arithmetic, where wrapping is defined, and
- * converted back.
- */
-inline void
-bumpCounter(int &counter, int by)
+constexpr int kAdams = 1;	/* METHOD of the Adams methods */
+constexpr int kBdf = 2;		/* METHOD of the BDF methods */
+constexpr int kTestRows = 3;	/* rows of TESTCOEFTAB */
+
+/* TESTCOEFTAB(row, order). */
+inline double
+testCoef(const IntegratorState *is, int row, int order)
 {
-    counter = static_cast<int>(static_cast<unsigned int>(counter)
-	    + static_cast<unsigned int>(by));
+    return is->TESTCOEFTAB[(row - 1) + kTestRows * (order - 1)];
 }
 
 /* The stability bound of the Adams methods: the largest product of the
