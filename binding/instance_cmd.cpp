@@ -20,10 +20,45 @@ enum class Subcommand { Continue, Run, Status };
 const char *const commandNames[] = {"continue", "run", "status", nullptr};
 
 /*
+ * ProgressOutputs --
+ *
+ *	The values status reports from the driver's optional outputs.  A
+ *	driver return writes them into RWORK and IWORK; a call abandoned by
+ *	a failed evaluation (ISTATE -99) never got that far, so for it they
+ *	are read from the state blocks, which show where that call had got
+ *	to: the steps and evaluations it completed and its step data.
+ */
+
+struct ProgressOutputs {
+    double hu, hcur, tcur, tsw;
+    int nge, nst, nfe, nje, nqu, nqcur, mused, mcur;
+};
+
+ProgressOutputs
+ReadProgressOutputs(const SolverInst *instance)
+{
+    if (instance->istate == ISTATE_ABANDONED) {
+	const IntegratorState *is = instance->integratorState;
+	const SwitchingState *ss = instance->switchingState;
+	return {is->HU, is->H, is->TCUR, ss->TSW, instance->rootState->NGE,
+		is->NST, is->NFE, is->NJE, is->NQU, is->NQCUR, ss->MUSED,
+		is->METHOD};
+    }
+    CDVec rwork{instance->rwork};
+    CIVec iwork{instance->iwork};
+    return {rwork(ODESOLV_RW_HU), rwork(ODESOLV_RW_HCUR),
+	    rwork(ODESOLV_RW_TCUR), rwork(ODESOLV_RW_TSW),
+	    iwork(ODESOLV_IW_NGE), iwork(ODESOLV_IW_NST), iwork(ODESOLV_IW_NFE),
+	    iwork(ODESOLV_IW_NJE), iwork(ODESOLV_IW_NQU),
+	    iwork(ODESOLV_IW_NQCUR), iwork(ODESOLV_IW_MUSED),
+	    iwork(ODESOLV_IW_MCUR)};
+}
+
+/*
  * StatusReport --
  *
  *	Builds the status list: key and value pairs from the stored ISTATE
- *	and the optional outputs of RWORK and IWORK, the keys being the
+ *	and the optional outputs (see ProgressOutputs), the keys being the
  *	shared literal objects themselves.  TOLSF is meaningful only after a
  *	too-much-accuracy return (ISTATE -2, or -3 when found at the start)
  *	and IMXER only after repeated error-test or convergence failures
@@ -38,6 +73,7 @@ StatusReport(const SolverInst *instance)
     CDVec rwork{instance->rwork};
     CIVec iwork{instance->iwork};
     int istate = instance->istate;
+    const ProgressOutputs out = ReadProgressOutputs(instance);
     Tcl_Obj *report = Tcl_NewObj();
 
     /* The list is new and unshared, so appending cannot fail. */
@@ -51,26 +87,26 @@ StatusReport(const SolverInst *instance)
     };
 
     addInt(LIT_ISTATE, istate);
-    addDouble(LIT_HU, rwork(ODESOLV_RW_HU));
-    addDouble(LIT_HCUR, rwork(ODESOLV_RW_HCUR));
-    addDouble(LIT_TCUR, rwork(ODESOLV_RW_TCUR));
+    addDouble(LIT_HU, out.hu);
+    addDouble(LIT_HCUR, out.hcur);
+    addDouble(LIT_TCUR, out.tcur);
     if (istate == ODESOLV_ISTATE_EXCESS_ACCURACY
 	    || istate == ODESOLV_ISTATE_ILLEGAL_INPUT) {
 	addDouble(LIT_TOLSF, rwork(ODESOLV_RW_TOLSF));
     }
-    addDouble(LIT_TSW, rwork(ODESOLV_RW_TSW));
-    addInt(LIT_NGE, iwork(ODESOLV_IW_NGE));
-    addInt(LIT_NST, iwork(ODESOLV_IW_NST));
-    addInt(LIT_NFE, iwork(ODESOLV_IW_NFE));
-    addInt(LIT_NJE, iwork(ODESOLV_IW_NJE));
-    addInt(LIT_NQU, iwork(ODESOLV_IW_NQU));
-    addInt(LIT_NQCUR, iwork(ODESOLV_IW_NQCUR));
+    addDouble(LIT_TSW, out.tsw);
+    addInt(LIT_NGE, out.nge);
+    addInt(LIT_NST, out.nst);
+    addInt(LIT_NFE, out.nfe);
+    addInt(LIT_NJE, out.nje);
+    addInt(LIT_NQU, out.nqu);
+    addInt(LIT_NQCUR, out.nqcur);
     if (istate == ODESOLV_ISTATE_ERROR_TEST
 	    || istate == ODESOLV_ISTATE_CONVERGENCE) {
 	addInt(LIT_IMXER, iwork(ODESOLV_IW_IMXER));
     }
-    addInt(LIT_MUSED, iwork(ODESOLV_IW_MUSED));
-    addInt(LIT_MCUR, iwork(ODESOLV_IW_MCUR));
+    addInt(LIT_MUSED, out.mused);
+    addInt(LIT_MCUR, out.mcur);
     return report;
 }
 

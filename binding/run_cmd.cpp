@@ -25,9 +25,6 @@ namespace {
 /* The subcommand indices the instance command passes. */
 enum class Subcommand { Continue = 0, Run = 1 };
 
-/* ISTATE of a run abandoned by a failed evaluation; no driver return. */
-constexpr int ISTATE_ABANDONED = -99;
-
 /*
  *----------------------------------------------------------------------
  *
@@ -103,49 +100,6 @@ private:
 };
 
 /*
- * RunningMark --
- *
- *	Sets the running bit of the instance for the lifetime of the object:
- *	a model expression that calls run or continue of the same solver is
- *	refused while it is set.
- */
-
-class RunningMark {
-public:
-    explicit RunningMark(SolverInst *instance) : instance_(instance)
-    {
-	instance_->flags |= SOLVER_RUNNING;
-    }
-    ~RunningMark() { instance_->flags &= ~SOLVER_RUNNING; }
-    RunningMark(const RunningMark &) = delete;
-    RunningMark &operator=(const RunningMark &) = delete;
-
-private:
-    SolverInst *instance_;
-};
-
-/*
- * ListsInUse --
- *
- *	Publishes the run's private lists to the callbacks through the
- *	instance for the lifetime of the object.
- */
-
-class ListsInUse {
-public:
-    ListsInUse(SolverInst *instance, RunLists *lists) : instance_(instance)
-    {
-	instance_->abortJump.lists = lists;
-    }
-    ~ListsInUse() { instance_->abortJump.lists = nullptr; }
-    ListsInUse(const ListsInUse &) = delete;
-    ListsInUse &operator=(const ListsInUse &) = delete;
-
-private:
-    SolverInst *instance_;
-};
-
-/*
  * ArmedAbort --
  *
  *	Marks the instance's resume point active while the driver runs; the
@@ -187,11 +141,7 @@ AdjustIstate(SolverInst *instance, Subcommand subcommand)
 	instance->istate = ODESOLV_ISTATE_START;
 	return;
     case Subcommand::Continue:
-	if (instance->istate == ODESOLV_ISTATE_CHANGED) {
-	    instance->istate = ODESOLV_ISTATE_CONTINUE;
-	} else if (instance->istate != ODESOLV_ISTATE_CONTINUE) {
-	    instance->istate = ODESOLV_ISTATE_START;
-	}
+	AdjustIstateForContinue(instance);
 	return;
     }
 }
@@ -205,7 +155,8 @@ AdjustIstate(SolverInst *instance, Subcommand subcommand)
  *
  * Results:
  *	TCL_OK, or TCL_ERROR with the interpreter's message (a variable
- *	that cannot be read, a value that is not a number).
+ *	that cannot be read, a value that is not a number) and the errorCode
+ *	{KIVRAN VARIABLE name}.
  *
  *----------------------------------------------------------------------
  */
@@ -214,10 +165,12 @@ int
 ReadDoubleVar(Tcl_Interp *interp, Tcl_Obj *name, double *valuePtr)
 {
     Tcl_Obj *value = Tcl_ObjGetVar2(interp, name, nullptr, TCL_LEAVE_ERR_MSG);
-    if (value == nullptr) {
+    if (value == nullptr
+	    || Tcl_GetDoubleFromObj(interp, value, valuePtr) != TCL_OK) {
+	SetErrorCause(interp, ErrorCause::Variable, name);
 	return TCL_ERROR;
     }
-    return Tcl_GetDoubleFromObj(interp, value, valuePtr);
+    return TCL_OK;
 }
 
 /*
@@ -302,7 +255,8 @@ CallDriver(SolverInst *instance, double *T, double *TOUT, int *NG)
  *	not 0.
  *
  * Results:
- *	TCL_OK, or TCL_ERROR with the interpreter's message.
+ *	TCL_OK, or TCL_ERROR with the interpreter's message and the errorCode
+ *	{KIVRAN VARIABLE name}.
  *
  *----------------------------------------------------------------------
  */
@@ -320,12 +274,222 @@ SetRootsVariable(SolverInst *instance, int ng)
     /* The variable takes the list; a failed write frees it. */
     if (Tcl_ObjSetVar2(instance->interp, instance->rootsVarName, nullptr,
 	    found, TCL_LEAVE_ERR_MSG) == nullptr) {
+	SetErrorCause(instance->interp, ErrorCause::Variable,
+		instance->rootsVarName);
 	return TCL_ERROR;
     }
     return TCL_OK;
 }
 
 }   /* namespace */
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * AdjustIstateForContinue --
+ *
+ *	Resumes after a return at a root (3 -> 2) or at the output point (2
+ *	stays) and starts afresh after anything else (1, a driver failure,
+ *	or an abandoned run).
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+AdjustIstateForContinue(SolverInst *instance)
+{
+    if (instance->istate == ODESOLV_ISTATE_CHANGED) {
+	instance->istate = ODESOLV_ISTATE_CONTINUE;
+    } else if (instance->istate != ODESOLV_ISTATE_CONTINUE) {
+	instance->istate = ODESOLV_ISTATE_START;
+    }
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * SolverUse::~SolverUse --
+ *
+ *	Withdraws the lists from the callbacks, clears the running bit when
+ *	this use set it, and drops the messages of the latest driver call
+ *	(which survive only as the interpreter result, if they became it).
+ *
+ *----------------------------------------------------------------------
+ */
+
+SolverUse::~SolverUse()
+{
+    if (published_) {
+	instance_->abortJump.lists = nullptr;
+    }
+    if (entered_) {
+	instance_->flags &= ~SOLVER_RUNNING;
+    }
+    if (messages_ != nullptr) {
+	Tcl_DecrRefCount(messages_);
+    }
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * SolverUse::Enter --
+ *
+ *	Refuses the use when the solver is already in use further up the
+ *	stack (a model expression, or a script a trajectory calls, using its
+ *	own solver); otherwise sets the running bit until this object ends.
+ *
+ * Results:
+ *	TCL_OK, or TCL_ERROR with "cannot invoke a solver recursively" and
+ *	the errorCode {KIVRAN RECURSIVE}; the running bit then belongs to
+ *	the outer use and stays set.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+SolverUse::Enter(Tcl_Interp *interp)
+{
+    if (instance_->flags & SOLVER_RUNNING) {
+	Tcl_SetObjResult(interp,
+		instance_->constantData->literalObjs[LIT_RECURSIVE]);
+	SetErrorCause(interp, ErrorCause::Recursive);
+	return TCL_ERROR;
+    }
+    instance_->flags |= SOLVER_RUNNING;
+    entered_ = true;
+    return TCL_OK;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * SolverUse::Prepare --
+ *
+ *	Takes the private copies of the model lists, before any variable is
+ *	read (a read trace may already run script that changes the lists'
+ *	type), publishes them to the callbacks, and reads the independent
+ *	variable into *T and the state variables into y.
+ *
+ * Results:
+ *	TCL_OK, or TCL_ERROR with the interpreter's message.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+SolverUse::Prepare(double *T)
+{
+    if (lists_.Prepare(instance_) != TCL_OK) {
+	SetErrorCause(instance_->interp, ErrorCause::Value);
+	return TCL_ERROR;
+    }
+    instance_->abortJump.lists = &lists_;
+    published_ = true;
+    return ReadState(instance_, lists_, T);
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * SolverUse::Drive --
+ *
+ *	One driver call for the solver: binds the per-thread slots to its
+ *	state blocks and to a fresh message object (kept as Messages until
+ *	the next call), calls the driver with output at TOUT from the stored
+ *	ISTATE, and restores the slots.
+ *
+ * Results:
+ *	Returned, with T, y, ISTATE, RWORK, IWORK and ROOTFLAGS holding the
+ *	driver's outputs; or Abandoned when a model evaluation failed: its
+ *	message is the interpreter result and ISTATE is -99.
+ *
+ *----------------------------------------------------------------------
+ */
+
+DriveOutcome
+SolverUse::Drive(double *T, double TOUT)
+{
+    if (messages_ != nullptr) {
+	Tcl_DecrRefCount(messages_);
+    }
+
+    /*
+     * Of the returns with ISTATE -3 only the refusal of too much accuracy
+     * at the start writes TOLSF: a changed value tells it from the others.
+     */
+    DVec rwork{instance_->rwork};
+    const double tolsfBefore = rwork(ODESOLV_RW_TOLSF);
+
+    SlotBinding slots;
+    slots.Bind(instance_, Tcl_NewObj());
+    int ng = RootCount();
+    const bool abandoned = CallDriver(instance_, T, &TOUT, &ng);
+    /* Unshared while the recorder appends; kept beyond the binding. */
+    messages_ = slots.Messages();
+    Tcl_IncrRefCount(messages_);
+    if (abandoned) {
+	instance_->istate = ISTATE_ABANDONED;
+	return DriveOutcome::Abandoned;
+    }
+    accuracyAtStart_ = instance_->istate == ODESOLV_ISTATE_ILLEGAL_INPUT
+	    && rwork(ODESOLV_RW_TOLSF) != tolsfBefore;
+    return DriveOutcome::Returned;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * SolverUse::WriteBack --
+ *
+ *	After a driver return, also a failed one, writes T and y into the
+ *	script's variables and, when the solver has one, the indices of the
+ *	root functions flagged into the roots variable.
+ *
+ * Results:
+ *	TCL_OK, or TCL_ERROR with the interpreter's message and the errorCode
+ *	{KIVRAN VARIABLE name} at the first variable that cannot be set.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+SolverUse::WriteBack(double T)
+{
+    if (CopyOutModelVariables(instance_, T, instance_->y) != TCL_OK) {
+	SetErrorCause(instance_->interp, ErrorCause::Variable);
+	return TCL_ERROR;
+    }
+    if (instance_->rootsVarName != nullptr) {
+	return SetRootsVariable(instance_, RootCount());
+    }
+    return TCL_OK;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * SolverUse::Report --
+ *
+ *	Makes the messages of the latest driver call the interpreter result.
+ *
+ * Results:
+ *	TCL_OK, or TCL_ERROR with the errorCode naming the cause when the
+ *	driver failed (ISTATE below 0).
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+SolverUse::Report()
+{
+    Tcl_SetObjResult(instance_->interp, messages_);
+    if (instance_->istate >= 0) {
+	return TCL_OK;
+    }
+    SetDriverErrorCode(instance_->interp, instance_->istate, accuracyAtStart_);
+    return TCL_ERROR;
+}
 
 /*
  *----------------------------------------------------------------------
@@ -344,7 +508,8 @@ SetRootsVariable(SolverInst *instance, int ng)
  *	expression failed (ISTATE becomes -99), or with the interpreter's
  *	message for a bad argument or a variable that cannot be read or
  *	written; "cannot invoke a solver recursively" from inside the
- *	solver's own run.
+ *	solver's own run.  Every error but a failed evaluation (which keeps
+ *	the evaluation's errorCode) sets an errorCode {KIVRAN cause ...}.
  *
  * Side effects:
  *	Sets the stored ISTATE first (see AdjustIstate), then writes the
@@ -365,63 +530,35 @@ SolverInstRunCmd(SolverInst *instance, Tcl_Interp *interp, int subcommand,
     }
     AdjustIstate(instance, static_cast<Subcommand>(subcommand));
 
-    SlotBinding slots;
-
-    /* The running bit belongs to the outer call: leave it set. */
-    if (instance->flags & SOLVER_RUNNING) {
-	Tcl_SetObjResult(interp,
-		instance->constantData->literalObjs[LIT_RECURSIVE]);
+    SolverUse use(instance);
+    if (use.Enter(interp) != TCL_OK) {
 	return TCL_ERROR;
     }
-    RunningMark running(instance);
 
     if (objc != 3) {
 	Tcl_WrongNumArgs(interp, 2, objv, "indVarValue");
+	SetErrorCause(interp, ErrorCause::Usage);
 	return TCL_ERROR;
     }
     double tout = 0.0;
     if (Tcl_GetDoubleFromObj(interp, objv[2], &tout) != TCL_OK) {
+	SetErrorCause(interp, ErrorCause::Value);
 	return TCL_ERROR;
     }
-
-    /*
-     * Private copies of the model lists before any variable is read: a
-     * read trace may already run script that changes the lists' type.
-     */
-    RunLists lists;
-    if (lists.Prepare(instance) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    ListsInUse inUse(instance, &lists);
 
     double t = 0.0;
-    if (ReadState(instance, lists, &t) != TCL_OK) {
+    if (use.Prepare(&t) != TCL_OK) {
 	return TCL_ERROR;
     }
-    int ng = static_cast<int>(lists.rootCount);
-
-    slots.Bind(instance, Tcl_NewObj());
-
-    int code = TCL_OK;
-    if (CallDriver(instance, &t, &tout, &ng)) {
-	/* The result holds the failed evaluation's message. */
-	instance->istate = ISTATE_ABANDONED;
-	code = TCL_ERROR;
-    } else {
-	/* Also after a driver failure: the variables show where it stopped. */
-	code = CopyOutModelVariables(instance, t, instance->y);
+    if (use.Drive(&t, tout) == DriveOutcome::Abandoned) {
+	/* The result holds the failed evaluation's message and code. */
+	return TCL_ERROR;
     }
-
-    if (code == TCL_OK && instance->rootsVarName != nullptr) {
-	code = SetRootsVariable(instance, ng);
+    /* Also after a driver failure: the variables show where it stopped. */
+    if (use.WriteBack(t) != TCL_OK) {
+	return TCL_ERROR;
     }
-    if (code == TCL_OK) {
-	Tcl_SetObjResult(interp, slots.Messages());
-	if (instance->istate < 0) {
-	    code = TCL_ERROR;
-	}
-    }
-    return code;
+    return use.Report();
 }
 
 }   /* namespace kivran */

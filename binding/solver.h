@@ -101,6 +101,9 @@ struct EvalAbort {};
 /* Bit of SolverInst::flags. */
 constexpr int SOLVER_RUNNING = 1;
 
+/* ISTATE of a run abandoned by a failed evaluation; no driver return. */
+constexpr int ISTATE_ABANDONED = -99;
+
 /* One solver.  neq must stay the first field: its address is NEQ. */
 struct SolverInst {
     int neq;			/* number of state variables */
@@ -145,6 +148,74 @@ void SolverInstDelete(char *instance);
 /* run and continue (run_cmd.cpp); subcommand 0 continue, 1 run. */
 int SolverInstRunCmd(SolverInst *instance, Tcl_Interp *interp, int subcommand,
 	int objc, Tcl_Obj *const objv[]);
+
+/*
+ * SolverUse --
+ *
+ *	One command's use of a solver, from Enter to the end of the object:
+ *	the running bit (which refuses a nested use of the same solver), the
+ *	private lists published to the callbacks, and the messages of the
+ *	latest driver call.  Drive makes one driver call; run and continue
+ *	make one, a trajectory one per output point and root (run_cmd.cpp).
+ */
+
+enum class DriveOutcome {
+    Returned,			/* the driver returned; see istate */
+    Abandoned			/* a model evaluation failed; istate -99 */
+};
+
+class SolverUse {
+public:
+    explicit SolverUse(SolverInst *instance) : instance_(instance) {}
+    ~SolverUse();
+    SolverUse(const SolverUse &) = delete;
+    SolverUse &operator=(const SolverUse &) = delete;
+
+    /* Recursion check, then the running bit; TCL_ERROR with the message. */
+    int Enter(Tcl_Interp *interp);
+    /* Private lists, then *T and y from the script's variables. */
+    int Prepare(double *T);
+    /* One driver call with normal output at TOUT. */
+    DriveOutcome Drive(double *T, double TOUT);
+    /* Variables and roots variable after a driver return. */
+    int WriteBack(double T);
+    /* Messages of the latest call as result; TCL_ERROR after a failure. */
+    int Report();
+
+    int RootCount() const { return static_cast<int>(lists_.rootCount); }
+    Tcl_Obj *Messages() const { return messages_; }
+
+private:
+    SolverInst *instance_;
+    bool entered_ = false;	/* this object set the running bit */
+    bool published_ = false;	/* lists_ are the instance's run lists */
+    RunLists lists_;
+    Tcl_Obj *messages_ = nullptr;	/* of the latest Drive, one ref */
+    bool accuracyAtStart_ = false;	/* its ISTATE -3 refused accuracy */
+};
+
+/* The ISTATE adjustment of continue: resume after 2 or 3, else start. */
+void AdjustIstateForContinue(SolverInst *instance);
+
+/*
+ * Causes named by the errorCode of a failed run, continue or trajectory
+ * (error_codes.cpp); the word of each is its first word after KIVRAN.
+ */
+enum class ErrorCause {
+    Usage,			/* wrong number of arguments */
+    Option,			/* unknown option, or an option without value */
+    Value,			/* an argument of the wrong kind or range */
+    Variable,			/* a variable cannot be read or written */
+    Recursive			/* nested use of a solver in use */
+};
+
+void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,
+	Tcl_Obj *detail = nullptr);
+void SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy);
+
+/* Trajectory command (trajectory_cmd.cpp). */
+int TrajectoryObjCmd(void *clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
 
 /* Model callbacks (callbacks.cpp). */
 void SolverInstEvalDeriv(int *NEQ, double *T, double *Y, double *YDOT);
