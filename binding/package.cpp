@@ -148,6 +148,13 @@ Kivran_Init(Tcl_Interp *interp)
 
     Tcl_CreateObjCommand(interp, "::kivran::odesolv", OdesolvObjCmd,
 	    constantData, OdesolvDeleteObjCmd);
+    /* Its error returns carry the rows reached in the return options. */
+    if (Tcl_PkgPresentEx(interp, "Tcl", "8.5", 0, nullptr) != nullptr) {
+	Tcl_CreateObjCommand(interp, "::kivran::trajectory",
+		TrajectoryObjCmd, nullptr, nullptr);
+    } else {
+	Tcl_ResetResult(interp);
+    }
 
     /*
      * Loading a package runs arbitrary script, which might delete

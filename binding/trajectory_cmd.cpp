@@ -1,0 +1,825 @@
+/*
+ * trajectory_cmd.cpp --
+ *
+ *	::kivran::trajectory solver times ?-option value ...?: integrates a
+ *	solver through a list of output times and returns the solution at
+ *	each as a row {t y1 ... yn}.  It starts as continue would and makes
+ *	the same driver calls that continue calls to the same times would
+ *	(one per output point, and one more after each root it passes over),
+ *	so its rows equal theirs and it leaves the solver, the variables and
+ *	status as a continue to the last point reached would.
+ *
+ *	Roots of the solver's root functions do not end the trajectory:
+ *	each is recorded for -events, filtered by -direction, and ends the
+ *	trajectory only for a function named by -terminal.  -progress calls
+ *	a script at most every PROGRESS_INTERVAL seconds, so that a Tk
+ *	program can update a progress bar and keep its window alive.
+ *
+ *	Every argument is checked before anything is integrated.  After a
+ *	failure the rows reached so far are in the return options (-rows)
+ *	and the events in the events variable.
+ */
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
+#include "binding/solver.h"
+#include "kernels/views.h"
+
+namespace kivran {
+namespace {
+
+/* Options, in table order. */
+enum class TrajectoryOption { Direction, Events, Progress, Terminal };
+
+const char *const optionNames[] = {
+    "-direction", "-events", "-progress", "-terminal", nullptr
+};
+
+/* Shortest time between two calls of the -progress script, in seconds. */
+constexpr double PROGRESS_INTERVAL = 0.2;
+
+/* Key of the return options under which a failure leaves the rows. */
+const char *const rowsOption = "-rows";
+
+/* Keys of an event record, in the order the record lists them. */
+const char *const eventKeys[] = {"t", "root", "direction", "state"};
+
+/* Values of -direction: rises only, both, falls only. */
+constexpr int DIRECTION_FALL = -1;
+constexpr int DIRECTION_ANY = 0;
+constexpr int DIRECTION_RISE = 1;
+
+/*
+ * TrajectoryArgs --
+ *
+ *	The checked arguments of one trajectory.
+ */
+
+struct TrajectoryArgs {
+    SolverInst *instance = nullptr;
+    std::vector<double> times;
+    Tcl_Obj *eventsVar = nullptr;	/* not held: a word of the command */
+    std::vector<int> direction;		/* per root function, -1, 0 or 1 */
+    std::vector<char> terminal;		/* per root function, 1 terminal */
+    Tcl_Obj *progress = nullptr;	/* private copy of the prefix */
+
+    TrajectoryArgs() = default;
+    TrajectoryArgs(const TrajectoryArgs &) = delete;
+    TrajectoryArgs &operator=(const TrajectoryArgs &) = delete;
+    ~TrajectoryArgs()
+    {
+	if (progress != nullptr) {
+	    Tcl_DecrRefCount(progress);
+	}
+    }
+};
+
+/* Why the loop of output points ended. */
+enum class Stop {
+    Done,			/* every output point reached */
+    Terminal,			/* at a root of a terminal function */
+    Break,			/* the progress script returned break */
+    ProgressError,		/* the progress script failed */
+    DriverFailed,		/* the driver returned ISTATE below 0 */
+    Abandoned			/* a model evaluation failed */
+};
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * ValueError --
+ *
+ *	Sets the message PREFIX, WORD's string (when given), SUFFIX as the
+ *	result with the errorCode {KIVRAN VALUE}.  Returns TCL_ERROR.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+ValueError(Tcl_Interp *interp, const char *prefix, Tcl_Obj *word,
+	const char *suffix)
+{
+    Tcl_Obj *message = Tcl_NewStringObj(prefix, -1);
+    if (word != nullptr) {
+	Tcl_AppendObjToObj(message, word);
+    }
+    Tcl_AppendToObj(message, suffix, -1);
+    Tcl_SetObjResult(interp, message);
+    SetErrorCause(interp, ErrorCause::Value);
+    return TCL_ERROR;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * FindSolver --
+ *
+ *	The instance of the solver command named by NAME.
+ *
+ * Results:
+ *	The instance, or null with an error naming the word.
+ *
+ *----------------------------------------------------------------------
+ */
+
+SolverInst *
+FindSolver(Tcl_Interp *interp, Tcl_Obj *name)
+{
+    Tcl_CmdInfo info;
+    if (Tcl_GetCommandInfo(interp, Tcl_GetString(name), &info) == 0
+	    || info.objProc != SolverInstCmd) {
+	ValueError(interp, "\"", name,
+		"\" is not a solver made by ::kivran::odesolv");
+	return nullptr;
+    }
+    return static_cast<SolverInst *>(info.objClientData);
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * ParseTimes --
+ *
+ *	Reads the output times: a non-empty list of numbers, strictly
+ *	increasing or strictly decreasing.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, std::vector<double> *times)
+{
+    Tcl_Size count = 0;
+    Tcl_Obj **elems = nullptr;
+    if (Tcl_ListObjGetElements(interp, list, &count, &elems) != TCL_OK) {
+	SetErrorCause(interp, ErrorCause::Value);
+	return TCL_ERROR;
+    }
+    if (count == 0) {
+	return ValueError(interp, "no output times", nullptr, "");
+    }
+    times->resize(static_cast<size_t>(count));
+    for (Tcl_Size i = 0; i < count; i++) {
+	if (Tcl_GetDoubleFromObj(interp, elems[i], &(*times)[i]) != TCL_OK) {
+	    SetErrorCause(interp, ErrorCause::Value);
+	    return TCL_ERROR;
+	}
+    }
+    const double sense = count > 1 ? (*times)[1] - (*times)[0] : 1.0;
+    for (size_t i = 1; i < times->size(); i++) {
+	/* Written so that a NaN fails too. */
+	if (!(((*times)[i] - (*times)[i - 1]) * sense > 0.0)) {
+	    return ValueError(interp, "output times must be strictly "
+		    "increasing or strictly decreasing", nullptr, "");
+	}
+    }
+    return TCL_OK;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * ParseDirection --
+ *
+ *	Reads -direction: one of -1, 0 or 1 per root function.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+ParseDirection(Tcl_Interp *interp, Tcl_Obj *list, int ng,
+	std::vector<int> *direction)
+{
+    static const char *const message = "-direction must give -1, 0 or 1 "
+	    "for each root function of the solver, but got \"";
+    Tcl_Size count = 0;
+    Tcl_Obj **elems = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, list, &count, &elems) != TCL_OK
+	    || count != ng) {
+	return ValueError(interp, message, list, "\"");
+    }
+    for (Tcl_Size k = 0; k < count; k++) {
+	int value = 0;
+	if (Tcl_GetIntFromObj(nullptr, elems[k], &value) != TCL_OK
+		|| value < DIRECTION_FALL || value > DIRECTION_RISE) {
+	    return ValueError(interp, message, list, "\"");
+	}
+	(*direction)[static_cast<size_t>(k)] = value;
+    }
+    return TCL_OK;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * ParseTerminal --
+ *
+ *	Reads -terminal: indices, from 0, of root functions.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+ParseTerminal(Tcl_Interp *interp, Tcl_Obj *list, int ng,
+	std::vector<char> *terminal)
+{
+    Tcl_Size count = 0;
+    Tcl_Obj **elems = nullptr;
+    if (Tcl_ListObjGetElements(interp, list, &count, &elems) != TCL_OK) {
+	SetErrorCause(interp, ErrorCause::Value);
+	return TCL_ERROR;
+    }
+    for (Tcl_Size i = 0; i < count; i++) {
+	int k = 0;
+	if (Tcl_GetIntFromObj(nullptr, elems[i], &k) != TCL_OK || k < 0
+		|| k >= ng) {
+	    return ValueError(interp, "bad root function index \"", elems[i],
+		    "\" in -terminal: must be an index from 0 into the "
+		    "solver's root functions");
+	}
+	(*terminal)[static_cast<size_t>(k)] = 1;
+    }
+    return TCL_OK;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * ParseArgs --
+ *
+ *	Checks every argument of "::kivran::trajectory solver times
+ *	?-option value ...?" and fills ARGS.  Nothing is changed.
+ *
+ * Results:
+ *	TCL_OK, or TCL_ERROR with a message and a KIVRAN errorCode.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
+	TrajectoryArgs *args)
+{
+    if (objc < 3) {
+	Tcl_WrongNumArgs(interp, 1, objv, "solver times ?-option value ...?");
+	SetErrorCause(interp, ErrorCause::Usage);
+	return TCL_ERROR;
+    }
+    args->instance = FindSolver(interp, objv[1]);
+    if (args->instance == nullptr
+	    || ParseTimes(interp, objv[2], &args->times) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Size ngCount = 0;
+    if (Tcl_ListObjLength(interp, args->instance->rootFunctions, &ngCount)
+	    != TCL_OK) {
+	SetErrorCause(interp, ErrorCause::Value);
+	return TCL_ERROR;
+    }
+    const int ng = static_cast<int>(ngCount);
+    args->direction.assign(static_cast<size_t>(ng), DIRECTION_ANY);
+    args->terminal.assign(static_cast<size_t>(ng), 0);
+
+    for (int i = 3; i < objc; i += 2) {
+	int index = 0;
+	if (Tcl_GetIndexFromObjStruct(interp, objv[i], optionNames,
+		static_cast<int>(sizeof(char *)), "option", 0, &index)
+		!= TCL_OK) {
+	    SetErrorCause(interp, ErrorCause::Option);
+	    return TCL_ERROR;
+	}
+	if (i + 1 == objc) {
+	    Tcl_Obj *message = Tcl_NewStringObj("value for \"", -1);
+	    Tcl_AppendToObj(message, optionNames[index], -1);
+	    Tcl_AppendToObj(message, "\" missing", -1);
+	    Tcl_SetObjResult(interp, message);
+	    SetErrorCause(interp, ErrorCause::Option);
+	    return TCL_ERROR;
+	}
+	Tcl_Obj *value = objv[i + 1];
+	int code = TCL_OK;
+	switch (static_cast<TrajectoryOption>(index)) {
+	case TrajectoryOption::Direction:
+	    code = ParseDirection(interp, value, ng, &args->direction);
+	    break;
+	case TrajectoryOption::Events:
+	    args->eventsVar = value;
+	    break;
+	case TrajectoryOption::Progress: {
+	    Tcl_Size words = 0;
+	    if (Tcl_ListObjLength(interp, value, &words) != TCL_OK) {
+		SetErrorCause(interp, ErrorCause::Value);
+		return TCL_ERROR;
+	    }
+	    if (args->progress != nullptr) {
+		Tcl_DecrRefCount(args->progress);
+		args->progress = nullptr;
+	    }
+	    if (words > 0) {
+		args->progress = Tcl_DuplicateObj(value);
+		Tcl_IncrRefCount(args->progress);
+	    }
+	    break;
+	}
+	case TrajectoryOption::Terminal:
+	    args->terminal.assign(static_cast<size_t>(ng), 0);
+	    code = ParseTerminal(interp, value, ng, &args->terminal);
+	    break;
+	}
+	if (code != TCL_OK) {
+	    return code;
+	}
+    }
+    return TCL_OK;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * Trajectory --
+ *
+ *	The state of one trajectory while it runs: the rows and events
+ *	reached, and what is needed to tell the direction of a root.
+ *
+ *	The driver flags the functions with a root but not the direction of
+ *	the crossing.  It reports a root where the sign has already changed,
+ *	so the sign of g there (GLEFT, which the root search leaves holding
+ *	g at the point returned) is the sign after the crossing.  Where g is
+ *	exactly 0 the crossing goes away from the last nonzero sign seen at
+ *	an earlier return; with none known (the first root of a new problem)
+ *	it counts as a rise.
+ *
+ *----------------------------------------------------------------------
+ */
+
+class Trajectory {
+public:
+    Trajectory(const TrajectoryArgs &args, SolverUse &use)
+	: args_(args), use_(use), instance_(args.instance),
+	  ng_(use.RootCount()), lastSign_(static_cast<size_t>(ng_), 0),
+	  row_(static_cast<size_t>(instance_->neq) + 1)
+    {
+	rows_ = Tcl_NewListObj(0, nullptr);
+	Tcl_IncrRefCount(rows_);
+	events_ = Tcl_NewListObj(0, nullptr);
+	Tcl_IncrRefCount(events_);
+	for (int k = 0; k < KEYS; k++) {
+	    keys_[k] = Tcl_NewStringObj(eventKeys[k], -1);
+	    Tcl_IncrRefCount(keys_[k]);
+	}
+    }
+
+    ~Trajectory()
+    {
+	Tcl_DecrRefCount(rows_);
+	Tcl_DecrRefCount(events_);
+	for (Tcl_Obj *key : keys_) {
+	    Tcl_DecrRefCount(key);
+	}
+    }
+
+    Trajectory(const Trajectory &) = delete;
+    Trajectory &operator=(const Trajectory &) = delete;
+
+    Stop Run(double *T);
+    int Finish(Stop stop, double T);
+
+private:
+    enum { KEYS = 4 };
+
+    double RootValue(int k) const;
+    void NoteSigns();
+    Tcl_Obj *StateList() const;
+    bool TakeRoots(double T, Tcl_Obj *state);
+    void AddRow(double T, Tcl_Obj *state);
+    Stop CallProgress(double T);
+    int SetEventsVariable(int flags);
+    int FailWithRows();
+
+    const TrajectoryArgs &args_;
+    SolverUse &use_;
+    SolverInst *instance_;
+    int ng_;
+    std::vector<int> lastSign_;	/* last nonzero sign of each g, or 0 */
+    std::vector<Tcl_Obj *> row_;	/* elements of the row being built */
+    Tcl_Obj *rows_;
+    Tcl_Obj *events_;
+    Tcl_Obj *keys_[KEYS];
+    double start_ = 0.0;	/* independent variable at the start */
+    Tcl_Time lastProgress_ = {0, 0};
+};
+
+/*
+ * Trajectory::RootValue --
+ *
+ *	g of root function k (from 0) at the point of the last return.
+ */
+
+double
+Trajectory::RootValue(int k) const
+{
+    CDVec rwork{instance_->rwork};
+    return rwork(instance_->rootState->OFFGLEFT + k);
+}
+
+/*
+ * Trajectory::NoteSigns --
+ *
+ *	Remembers the sign of every g that is not 0 at the last return.
+ */
+
+void
+Trajectory::NoteSigns()
+{
+    for (int k = 0; k < ng_; k++) {
+	const double g = RootValue(k);
+	if (g > 0.0) {
+	    lastSign_[static_cast<size_t>(k)] = DIRECTION_RISE;
+	} else if (g < 0.0) {
+	    lastSign_[static_cast<size_t>(k)] = DIRECTION_FALL;
+	}
+    }
+}
+
+/*
+ * Trajectory::StateList --
+ *
+ *	A new list of the state values of the last return, holding one
+ *	reference.
+ */
+
+Tcl_Obj *
+Trajectory::StateList() const
+{
+    CDVec y{instance_->y};
+    Tcl_Obj *state = Tcl_NewListObj(0, nullptr);
+    Tcl_IncrRefCount(state);
+    for (int i = 1; i <= instance_->neq; i++) {
+	Tcl_ListObjAppendElement(nullptr, state, Tcl_NewDoubleObj(y(i)));
+    }
+    return state;
+}
+
+/*
+ * Trajectory::TakeRoots --
+ *
+ *	After a return at a root: records an event, with STATE, for each
+ *	flagged function whose crossing passes its -direction filter.
+ *	Returns true when one of them is terminal.
+ */
+
+bool
+Trajectory::TakeRoots(double T, Tcl_Obj *state)
+{
+    CIVec rootFlags{instance_->rootFlags};
+    bool terminal = false;
+
+    for (int k = 0; k < ng_; k++) {
+	if (rootFlags(k + 1) == 0) {
+	    continue;
+	}
+	const double g = RootValue(k);
+	const int before = lastSign_[static_cast<size_t>(k)];
+	const int crossing = g > 0.0 ? DIRECTION_RISE
+		: g < 0.0 ? DIRECTION_FALL
+		: before == DIRECTION_RISE ? DIRECTION_FALL : DIRECTION_RISE;
+	const int wanted = args_.direction[static_cast<size_t>(k)];
+	if (wanted != DIRECTION_ANY && wanted != crossing) {
+	    continue;
+	}
+	terminal = terminal || args_.terminal[static_cast<size_t>(k)] != 0;
+	if (args_.eventsVar != nullptr) {
+	    Tcl_Obj *record[2 * KEYS] = {
+		keys_[0], Tcl_NewDoubleObj(T), keys_[1], Tcl_NewIntObj(k),
+		keys_[2], Tcl_NewIntObj(crossing), keys_[3], state
+	    };
+	    Tcl_ListObjAppendElement(nullptr, events_,
+		    Tcl_NewListObj(2 * KEYS, record));
+	}
+    }
+    NoteSigns();
+    return terminal;
+}
+
+/*
+ * Trajectory::AddRow --
+ *
+ *	Appends the row {T y1 ... yn} of the last return, made of the
+ *	elements of STATE when given, else of new objects.
+ */
+
+void
+Trajectory::AddRow(double T, Tcl_Obj *state)
+{
+    row_[0] = Tcl_NewDoubleObj(T);
+    if (state != nullptr) {
+	Tcl_Size count = 0;
+	Tcl_Obj **elems = nullptr;
+	Tcl_ListObjGetElements(nullptr, state, &count, &elems);
+	std::copy(elems, elems + count, row_.begin() + 1);
+    } else {
+	CDVec y{instance_->y};
+	for (int i = 1; i <= instance_->neq; i++) {
+	    row_[static_cast<size_t>(i)] = Tcl_NewDoubleObj(y(i));
+	}
+    }
+    Tcl_ListObjAppendElement(nullptr, rows_,
+	    Tcl_NewListObj(instance_->neq + 1, row_.data()));
+}
+
+/*
+ * Trajectory::CallProgress --
+ *
+ *	Calls the -progress script with T and the fraction of the time span
+ *	done, when PROGRESS_INTERVAL has passed since the start or since its
+ *	last call.  Returns Break or ProgressError (its message and code in
+ *	the interpreter) to stop, Done to go on.
+ */
+
+Stop
+Trajectory::CallProgress(double T)
+{
+    Tcl_Time now;
+    Tcl_GetTime(&now);
+    const double elapsed = static_cast<double>(now.sec - lastProgress_.sec)
+	    + 1e-6 * static_cast<double>(now.usec - lastProgress_.usec);
+    if (elapsed < PROGRESS_INTERVAL) {
+	return Stop::Done;
+    }
+    lastProgress_ = now;
+
+    const double span = args_.times.back() - start_;
+    const double fraction = span == 0.0 ? 1.0 : (T - start_) / span;
+    Tcl_Obj *command = Tcl_DuplicateObj(args_.progress);
+    Tcl_IncrRefCount(command);
+    Tcl_ListObjAppendElement(nullptr, command, Tcl_NewDoubleObj(T));
+    Tcl_ListObjAppendElement(nullptr, command, Tcl_NewDoubleObj(fraction));
+    const int code = Tcl_EvalObjEx(instance_->interp, command, 0);
+    Tcl_DecrRefCount(command);
+    switch (code) {
+    case TCL_BREAK:
+	return Stop::Break;
+    case TCL_ERROR:
+	return Stop::ProgressError;
+    default:
+	Tcl_ResetResult(instance_->interp);
+	return Stop::Done;
+    }
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * Trajectory::Run --
+ *
+ *	The loop of driver calls, from the point *T read from the script:
+ *	before each call ISTATE is adjusted as by continue; a return at the
+ *	output point adds a row and moves on to the next time, a return at
+ *	a root records its events and either ends the trajectory (terminal)
+ *	or calls the driver again for the same time.
+ *
+ * Results:
+ *	Why it stopped; *T is the driver's last output T (or unchanged when
+ *	a model evaluation failed).
+ *
+ *----------------------------------------------------------------------
+ */
+
+Stop
+Trajectory::Run(double *T)
+{
+    start_ = *T;
+    Tcl_GetTime(&lastProgress_);
+    AdjustIstateForContinue(instance_);
+    if (instance_->istate == ODESOLV_ISTATE_CONTINUE) {
+	/* GLEFT holds g where the integration is now. */
+	NoteSigns();
+    }
+
+    size_t next = 0;
+    while (next < args_.times.size()) {
+	AdjustIstateForContinue(instance_);
+	if (use_.Drive(T, args_.times[next]) == DriveOutcome::Abandoned) {
+	    return Stop::Abandoned;
+	}
+	if (instance_->istate < 0) {
+	    return Stop::DriverFailed;
+	}
+	if (instance_->istate == ODESOLV_ISTATE_CHANGED) {
+	    /* Events and a terminal row share the state's objects. */
+	    Tcl_Obj *state = StateList();
+	    const bool terminal = TakeRoots(*T, state);
+	    if (terminal) {
+		AddRow(*T, state);
+	    }
+	    Tcl_DecrRefCount(state);
+	    if (terminal) {
+		return Stop::Terminal;
+	    }
+	    continue;
+	}
+	AddRow(*T, nullptr);
+	if (ng_ > 0) {
+	    NoteSigns();
+	}
+	next++;
+	if (args_.progress != nullptr) {
+	    Stop stop = CallProgress(*T);
+	    if (stop != Stop::Done) {
+		return stop;
+	    }
+	}
+    }
+    return Stop::Done;
+}
+
+/*
+ * Trajectory::SetEventsVariable --
+ *
+ *	Sets the events variable, when there is one, to the records so far.
+ *	FLAGS is TCL_LEAVE_ERR_MSG, or 0 while an error is being returned.
+ */
+
+int
+Trajectory::SetEventsVariable(int flags)
+{
+    if (args_.eventsVar == nullptr) {
+	return TCL_OK;
+    }
+    if (Tcl_ObjSetVar2(instance_->interp, args_.eventsVar, nullptr, events_,
+	    flags) == nullptr) {
+	if (flags != 0) {
+	    SetErrorCause(instance_->interp, ErrorCause::Variable,
+		    args_.eventsVar);
+	}
+	return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
+/*
+ * Trajectory::FailWithRows --
+ *
+ *	Completes an error return: the events variable gets the events so
+ *	far and the return options the rows so far under -rows; message,
+ *	errorCode and errorInfo stay as the failure left them.
+ */
+
+int
+Trajectory::FailWithRows()
+{
+    Tcl_Interp *interp = instance_->interp;
+    Tcl_InterpState failure = Tcl_SaveInterpState(interp, TCL_ERROR);
+    SetEventsVariable(0);
+    Tcl_RestoreInterpState(interp, failure);
+
+    /*
+     * Only the code, the errorCode and the rows: errorInfo is left to
+     * grow as for any other error.
+     */
+    Tcl_Obj *all = Tcl_GetReturnOptions(interp, TCL_ERROR);
+    Tcl_IncrRefCount(all);
+    Tcl_Obj *options = Tcl_NewListObj(0, nullptr);
+    Tcl_IncrRefCount(options);
+    for (const char *name : {"-code", "-level", "-errorcode"}) {
+	Tcl_Obj *key = Tcl_NewStringObj(name, -1);
+	Tcl_IncrRefCount(key);
+	Tcl_Obj *value = nullptr;
+	Tcl_DictObjGet(nullptr, all, key, &value);
+	if (value != nullptr) {
+	    Tcl_ListObjAppendElement(nullptr, options, key);
+	    Tcl_ListObjAppendElement(nullptr, options, value);
+	}
+	Tcl_DecrRefCount(key);
+    }
+    Tcl_DecrRefCount(all);
+    Tcl_ListObjAppendElement(nullptr, options,
+	    Tcl_NewStringObj(rowsOption, -1));
+    Tcl_ListObjAppendElement(nullptr, options, rows_);
+    int code = Tcl_SetReturnOptions(interp, options);
+    Tcl_DecrRefCount(options);
+    return code;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * Trajectory::Finish --
+ *
+ *	Leaves the solver and the variables as a continue to the last point
+ *	reached would (variables and roots variable written after every
+ *	driver return, not after a failed evaluation), sets the events
+ *	variable and the result.
+ *
+ * Results:
+ *	TCL_OK with the rows; TCL_ERROR with the failure's message and code,
+ *	the rows in the return options.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+Trajectory::Finish(Stop stop, double T)
+{
+    Tcl_Interp *interp = instance_->interp;
+    switch (stop) {
+    case Stop::Abandoned:
+	return FailWithRows();
+    case Stop::ProgressError: {
+	Tcl_InterpState failure = Tcl_SaveInterpState(interp, TCL_ERROR);
+	use_.WriteBack(T);
+	Tcl_RestoreInterpState(interp, failure);
+	return FailWithRows();
+    }
+    case Stop::DriverFailed:
+	/* The messages of the failed call become the error. */
+	if (use_.WriteBack(T) == TCL_OK) {
+	    use_.Report();
+	}
+	return FailWithRows();
+    case Stop::Done:
+    case Stop::Terminal:
+    case Stop::Break:
+	break;
+    }
+    if (use_.WriteBack(T) != TCL_OK
+	    || SetEventsVariable(TCL_LEAVE_ERR_MSG) != TCL_OK) {
+	return FailWithRows();
+    }
+    Tcl_SetObjResult(interp, rows_);
+    return TCL_OK;
+}
+
+/*
+ * Preserved --
+ *
+ *	Keeps a solver's record alive for the lifetime of the object: a
+ *	script the trajectory runs may delete the solver's command.
+ */
+
+class Preserved {
+public:
+    explicit Preserved(SolverInst *instance) : instance_(instance)
+    {
+	Tcl_Preserve(instance_);
+    }
+    ~Preserved() { Tcl_Release(instance_); }
+    Preserved(const Preserved &) = delete;
+    Preserved &operator=(const Preserved &) = delete;
+
+private:
+    SolverInst *instance_;
+};
+
+}   /* namespace */
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * TrajectoryObjCmd --
+ *
+ *	"::kivran::trajectory solver times ?-option value ...?".
+ *
+ * Results:
+ *	TCL_OK with one row {t y1 ... yn} per output time reached (the last
+ *	row is the root when a terminal root ended it); TCL_ERROR with the
+ *	message and errorCode of the failure, the rows reached in the
+ *	return option -rows.
+ *
+ * Side effects:
+ *	Integrates the solver, writes its variables, roots variable and
+ *	events variable, and runs the -progress script.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+TrajectoryObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    TrajectoryArgs args;
+    if (ParseArgs(interp, objc, objv, &args) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Preserved preserved(args.instance);
+
+    SolverUse use(args.instance);
+    double t = 0.0;
+    if (use.Enter(interp) != TCL_OK || use.Prepare(&t) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    /* The times must lead away from the current point, or start there. */
+    const std::vector<double> &times = args.times;
+    if (times.size() > 1 && (times[0] - t) * (times[1] - times[0]) < 0.0) {
+	return ValueError(interp, "output times must lead away from the "
+		"current point, but start behind it", nullptr, "");
+    }
+
+    Trajectory trajectory(args, use);
+    const Stop stop = trajectory.Run(&t);
+    return trajectory.Finish(stop, t);
+}
+
+}   /* namespace kivran */
