@@ -152,9 +152,8 @@ Kivran_Init(Tcl_Interp *interp)
     if (Tcl_PkgPresentEx(interp, "Tcl", "8.5", 0, nullptr) != nullptr) {
 	Tcl_CreateObjCommand(interp, "::kivran::trajectory",
 		TrajectoryObjCmd, nullptr, nullptr);
-    } else {
-	Tcl_ResetResult(interp);
     }
+    Tcl_ResetResult(interp);
 
     /*
      * Loading a package runs arbitrary script, which might delete

@@ -21,8 +21,9 @@
  */
 
 #include <algorithm>
+#include <cstddef>
 #include <initializer_list>
-#include <vector>
+#include <memory>
 
 #include "binding/solver.h"
 #include "kernels/views.h"
@@ -50,6 +51,38 @@ const char *const eventKeys[] = {"t", "root", "direction", "state"};
 constexpr int DIRECTION_FALL = -1;
 constexpr int DIRECTION_ANY = 0;
 constexpr int DIRECTION_RISE = 1;
+static_assert(DIRECTION_ANY == 0, "a zeroed -direction array means both");
+
+/*
+ * Array --
+ *
+ *	A zero-initialised array whose length is fixed when it is made,
+ *	freed with the object.  (Out-of-line members of the standard
+ *	containers would be exported from the library; these are not.)
+ */
+
+template <typename T>
+class Array {
+public:
+    Array() = default;
+    explicit Array(size_t size) { Reset(size); }
+    void Reset(size_t size)
+    {
+	data_.reset(size > 0 ? new T[size]() : nullptr);
+	size_ = size;
+    }
+    T &operator[](size_t i) { return data_[i]; }
+    const T &operator[](size_t i) const { return data_[i]; }
+    T *data() { return data_.get(); }
+    T *begin() { return data_.get(); }
+    T *end() { return data_.get() + size_; }
+    size_t size() const { return size_; }
+    const T &back() const { return data_[size_ - 1]; }
+
+private:
+    std::unique_ptr<T[]> data_;
+    size_t size_ = 0;
+};
 
 /*
  * TrajectoryArgs --
@@ -59,10 +92,10 @@ constexpr int DIRECTION_RISE = 1;
 
 struct TrajectoryArgs {
     SolverInst *instance = nullptr;
-    std::vector<double> times;
+    Array<double> times;
     Tcl_Obj *eventsVar = nullptr;	/* not held: a word of the command */
-    std::vector<int> direction;		/* per root function, -1, 0 or 1 */
-    std::vector<char> terminal;		/* per root function, 1 terminal */
+    Array<int> direction;		/* per root function, -1, 0 or 1 */
+    Array<char> terminal;		/* per root function, 1 terminal */
     Tcl_Obj *progress = nullptr;	/* private copy of the prefix */
 
     TrajectoryArgs() = default;
@@ -149,7 +182,7 @@ FindSolver(Tcl_Interp *interp, Tcl_Obj *name)
  */
 
 int
-ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, std::vector<double> *times)
+ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, Array<double> *times)
 {
     Tcl_Size count = 0;
     Tcl_Obj **elems = nullptr;
@@ -160,7 +193,7 @@ ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, std::vector<double> *times)
     if (count == 0) {
 	return ValueError(interp, "no output times", nullptr, "");
     }
-    times->resize(static_cast<size_t>(count));
+    times->Reset(static_cast<size_t>(count));
     for (Tcl_Size i = 0; i < count; i++) {
 	if (Tcl_GetDoubleFromObj(interp, elems[i], &(*times)[i]) != TCL_OK) {
 	    SetErrorCause(interp, ErrorCause::Value);
@@ -190,7 +223,7 @@ ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, std::vector<double> *times)
 
 int
 ParseDirection(Tcl_Interp *interp, Tcl_Obj *list, int ng,
-	std::vector<int> *direction)
+	Array<int> *direction)
 {
     static const char *const message = "-direction must give -1, 0 or 1 "
 	    "for each root function of the solver, but got \"";
@@ -223,7 +256,7 @@ ParseDirection(Tcl_Interp *interp, Tcl_Obj *list, int ng,
 
 int
 ParseTerminal(Tcl_Interp *interp, Tcl_Obj *list, int ng,
-	std::vector<char> *terminal)
+	Array<char> *terminal)
 {
     Tcl_Size count = 0;
     Tcl_Obj **elems = nullptr;
@@ -279,8 +312,8 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	return TCL_ERROR;
     }
     const int ng = static_cast<int>(ngCount);
-    args->direction.assign(static_cast<size_t>(ng), DIRECTION_ANY);
-    args->terminal.assign(static_cast<size_t>(ng), 0);
+    args->direction.Reset(static_cast<size_t>(ng));	/* DIRECTION_ANY */
+    args->terminal.Reset(static_cast<size_t>(ng));
 
     for (int i = 3; i < objc; i += 2) {
 	int index = 0;
@@ -324,7 +357,7 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	    break;
 	}
 	case TrajectoryOption::Terminal:
-	    args->terminal.assign(static_cast<size_t>(ng), 0);
+	    std::fill(args->terminal.begin(), args->terminal.end(), 0);
 	    code = ParseTerminal(interp, value, ng, &args->terminal);
 	    break;
 	}
@@ -358,7 +391,7 @@ class Trajectory {
 public:
     Trajectory(const TrajectoryArgs &args, SolverUse &use)
 	: args_(args), use_(use), instance_(args.instance),
-	  ng_(use.RootCount()), lastSign_(static_cast<size_t>(ng_), 0),
+	  ng_(use.RootCount()), lastSign_(static_cast<size_t>(ng_)),
 	  row_(static_cast<size_t>(instance_->neq) + 1)
     {
 	rows_ = Tcl_NewListObj(0, nullptr);
@@ -402,8 +435,8 @@ private:
     SolverUse &use_;
     SolverInst *instance_;
     int ng_;
-    std::vector<int> lastSign_;	/* last nonzero sign of each g, or 0 */
-    std::vector<Tcl_Obj *> row_;	/* elements of the row being built */
+    Array<int> lastSign_;	/* last nonzero sign of each g, or 0 */
+    Array<Tcl_Obj *> row_;	/* elements of the row being built */
     Tcl_Obj *rows_;
     Tcl_Obj *events_;
     Tcl_Obj *keys_[KEYS];
@@ -811,7 +844,7 @@ TrajectoryObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
 	return TCL_ERROR;
     }
     /* The times must lead away from the current point, or start there. */
-    const std::vector<double> &times = args.times;
+    const Array<double> &times = args.times;
     if (times.size() > 1 && (times[0] - t) * (times[1] - times[0]) < 0.0) {
 	return ValueError(interp, "output times must lead away from the "
 		"current point, but start behind it", nullptr, "");
