@@ -12,7 +12,8 @@
  *	Roots of the solver's root functions do not end the trajectory:
  *	each is recorded for -events, filtered by -direction, and ends the
  *	trajectory only for a function named by -terminal.  -progress calls
- *	a script at most every PROGRESS_INTERVAL seconds, so that a Tk
+ *	a script at the first output point and then at most every
+ *	PROGRESS_INTERVAL seconds, so that a Tk
  *	program can update a progress bar and keep its window alive.
  *
  *	Every argument is checked before anything is integrated.  After a
@@ -441,7 +442,7 @@ private:
     Tcl_Obj *events_;
     Tcl_Obj *keys_[KEYS];
     double start_ = 0.0;	/* independent variable at the start */
-    Tcl_Time lastProgress_ = {0, 0};
+    Tcl_Time lastProgress_ = {0, 0};	/* long ago: the first point calls */
 };
 
 /*
@@ -566,8 +567,8 @@ Trajectory::AddRow(double T, Tcl_Obj *state)
  * Trajectory::CallProgress --
  *
  *	Calls the -progress script with T and the fraction of the time span
- *	done, when PROGRESS_INTERVAL has passed since the start or since its
- *	last call.  Returns Break or ProgressError (its message and code in
+ *	done: at the first output point, then when PROGRESS_INTERVAL has
+ *	passed since its last call.  Returns Break or ProgressError (its message and code in
  *	the interpreter) to stop, Done to go on.
  */
 
@@ -624,7 +625,6 @@ Stop
 Trajectory::Run(double *T)
 {
     start_ = *T;
-    Tcl_GetTime(&lastProgress_);
     AdjustIstateForContinue(instance_);
     if (instance_->istate == ODESOLV_ISTATE_CONTINUE) {
 	/* GLEFT holds g where the integration is now. */
