@@ -381,9 +381,9 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
  *	the crossing.  It reports a root where the sign has already changed,
  *	so the sign of g there (GLEFT, which the root search leaves holding
  *	g at the point returned) is the sign after the crossing.  Where g is
- *	exactly 0 the crossing goes away from the last nonzero sign seen at
- *	an earlier return; with none known (the first root of a new problem)
- *	it counts as a rise.
+ *	exactly 0 the crossing goes away from the last nonzero sign seen
+ *	before: at an earlier return, or at the initial point of a new
+ *	problem.  With none known (g was 0 there too) it counts as a rise.
  *
  *----------------------------------------------------------------------
  */
@@ -424,7 +424,9 @@ private:
     enum { KEYS = 4 };
 
     double RootValue(int k) const;
+    void NoteSign(int k, double g);
     void NoteSigns();
+    void NoteSignsAtStart();
     Tcl_Obj *StateList() const;
     bool TakeRoots(double T, Tcl_Obj *state);
     void AddRow(double T, Tcl_Obj *state);
@@ -459,6 +461,22 @@ Trajectory::RootValue(int k) const
 }
 
 /*
+ * Trajectory::NoteSign --
+ *
+ *	Remembers the sign of g of root function k unless g is 0 (or NaN).
+ */
+
+void
+Trajectory::NoteSign(int k, double g)
+{
+    if (g > 0.0) {
+	lastSign_[static_cast<size_t>(k)] = DIRECTION_RISE;
+    } else if (g < 0.0) {
+	lastSign_[static_cast<size_t>(k)] = DIRECTION_FALL;
+    }
+}
+
+/*
  * Trajectory::NoteSigns --
  *
  *	Remembers the sign of every g that is not 0 at the last return.
@@ -468,13 +486,39 @@ void
 Trajectory::NoteSigns()
 {
     for (int k = 0; k < ng_; k++) {
-	const double g = RootValue(k);
-	if (g > 0.0) {
-	    lastSign_[static_cast<size_t>(k)] = DIRECTION_RISE;
-	} else if (g < 0.0) {
-	    lastSign_[static_cast<size_t>(k)] = DIRECTION_FALL;
-	}
+	NoteSign(k, RootValue(k));
     }
+}
+
+/*
+ * Trajectory::NoteSignsAtStart --
+ *
+ *	Before a new problem: evaluates each root function at the initial
+ *	point, which the variables hold (they have just been read), as the
+ *	integrator's first root check is about to do, to know the signs
+ *	before a root at which g turns out exactly 0.  A failing expression
+ *	leaves its sign unknown: the integrator will report the failure.
+ */
+
+void
+Trajectory::NoteSignsAtStart()
+{
+    Tcl_Interp *interp = instance_->interp;
+    for (int k = 0; k < ng_; k++) {
+	Tcl_Obj *expr = nullptr;
+	if (Tcl_ListObjIndex(nullptr, instance_->rootFunctions, k, &expr)
+		!= TCL_OK || expr == nullptr) {
+	    continue;
+	}
+	/* The script may change the list's type while this runs. */
+	Tcl_IncrRefCount(expr);
+	double g = 0.0;
+	if (Tcl_ExprDoubleObj(interp, expr, &g) == TCL_OK) {
+	    NoteSign(k, g);
+	}
+	Tcl_DecrRefCount(expr);
+    }
+    Tcl_ResetResult(interp);
 }
 
 /*
@@ -629,6 +673,8 @@ Trajectory::Run(double *T)
     if (instance_->istate == ODESOLV_ISTATE_CONTINUE) {
 	/* GLEFT holds g where the integration is now. */
 	NoteSigns();
+    } else if (ng_ > 0) {
+	NoteSignsAtStart();
     }
 
     size_t next = 0;
