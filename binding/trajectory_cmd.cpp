@@ -634,7 +634,13 @@ Trajectory::CallProgress(double T)
     Tcl_IncrRefCount(command);
     Tcl_ListObjAppendElement(nullptr, command, Tcl_NewDoubleObj(T));
     Tcl_ListObjAppendElement(nullptr, command, Tcl_NewDoubleObj(fraction));
+    /*
+     * A run or continue of the solver from the script is refused, but
+     * only after it has set ISTATE as for its own start: put it back.
+     */
+    const int istate = instance_->istate;
     const int code = Tcl_EvalObjEx(instance_->interp, command, 0);
+    instance_->istate = istate;
     Tcl_DecrRefCount(command);
     switch (code) {
     case TCL_BREAK:
