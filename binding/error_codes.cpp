@@ -36,6 +36,8 @@ CauseWord(ErrorCause cause)
 	return "VARIABLE";
     case ErrorCause::Recursive:
 	return "RECURSIVE";
+    case ErrorCause::StuckRoot:
+	return "STUCKROOT";
     }
     return "UNKNOWN";
 }

@@ -206,7 +206,8 @@ enum class ErrorCause {
     Option,			/* unknown option, or an option without value */
     Value,			/* an argument of the wrong kind or range */
     Variable,			/* a variable cannot be read or written */
-    Recursive			/* nested use of a solver in use */
+    Recursive,			/* nested use of a solver in use */
+    StuckRoot			/* a root function stays 0: no way past */
 };
 
 void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,
