@@ -13,8 +13,8 @@
  *	each is recorded for -events, filtered by -direction, and ends the
  *	trajectory only for a function named by -terminal.  -progress calls
  *	a script at the first output point and then at most every
- *	PROGRESS_INTERVAL seconds, so that a Tk
- *	program can update a progress bar and keep its window alive.
+ *	PROGRESS_INTERVAL seconds, so that a Tk program can update a
+ *	progress bar and keep its window alive.
  *
  *	Every argument is checked before anything is integrated.  After a
  *	failure the rows reached so far are in the return options (-rows)
@@ -56,7 +56,7 @@ const char *const rowsOption = "-rows";
 /* Keys of an event record, in the order the record lists them. */
 const char *const eventKeys[] = {"t", "root", "direction", "state"};
 
-/* Values of -direction: rises only, both, falls only. */
+/* Values of -direction: falls only, both, rises only. */
 constexpr int DIRECTION_FALL = -1;
 constexpr int DIRECTION_ANY = 0;
 constexpr int DIRECTION_RISE = 1;
