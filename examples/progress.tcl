@@ -5,10 +5,10 @@
 #	button driven by -progress.  The progress script updates the bar and
 #	keeps the window alive; a press on Cancel makes it return break, and
 #	the trajectory stops cleanly with the rows so far, which are then
-#	drawn (x against z) on a canvas.
+#	drawn (x against z, the last part of them) on a canvas.
 #
 #	Run with:  TCLLIBPATH=build wish examples/progress.tcl
-#	or, unattended (Cancel is pressed by the script half way through,
+#	or, unattended (the script presses Cancel once past half way,
 #	and the picture is written as canvas PostScript to the file):
 #	           TCLLIBPATH=build wish examples/progress.tcl lorenz.ps
 #
@@ -52,7 +52,7 @@ proc progress {t fraction} {
     }
 }
 
-set solver [::kivran::odesolv -rtol 1e-9 -atol 1e-9 \
+set solver [::kivran::odesolv -rtol 1e-10 -atol 1e-10 \
     x {10.0 * ($y - $x)} \
     y {$x * (28.0 - $z) - $y} \
     z {$x * $y - 8.0 / 3.0 * $z}]
@@ -61,10 +61,10 @@ set x 1.0
 set y 1.0
 set z 1.0
 
-# 20 output points per unit of time up to t = 2000.
+# 40 output points per unit of time up to t = 1000.
 set times {}
 for {set i 1} {$i <= 40000} {incr i} {
-    lappend times [expr {$i / 20.0}]
+    lappend times [expr {$i / 40.0}]
 }
 update
 set rows [::kivran::trajectory $solver $times -progress progress]
@@ -75,9 +75,10 @@ set reached [lindex $rows end 0]
 	[expr {$cancelled ? "Cancelled" : "Done"}] $reached [llength $rows]]
 puts [.what cget -text]
 
-# The butterfly: x from -25 to 25 across, z from 0 to 55 upwards.
+# The butterfly of the last 40 units of time reached: x from -25 to 25
+# across, z from 0 to 55 upwards.
 set points {}
-foreach row $rows {
+foreach row [lrange $rows end-1599 end] {
     lassign $row -> px - pz
     lappend points [expr {240 + 9.0 * $px}] [expr {390 - 7.0 * $pz}]
 }
