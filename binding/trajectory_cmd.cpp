@@ -762,7 +762,8 @@ Trajectory::Run(double *T)
 	}
 	AddRow(*T, nullptr);
 	repeatedRoots = 0;
-	if (ng_ > 0) {
+	/* A return at once (TOUT equal to T, ISTATE 1) evaluated no g. */
+	if (ng_ > 0 && instance_->istate == ODESOLV_ISTATE_CONTINUE) {
 	    NoteSigns();
 	    std::fill(zeroAtRoot_.begin(), zeroAtRoot_.end(), 0);
 	}
