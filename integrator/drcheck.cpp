@@ -13,6 +13,11 @@
  *	there and g evaluated into GTRIAL.  Only roots strictly beyond the
  *	last reported point are ever reported: a search interval that is
  *	empty or points backwards yields "no root".
+ *
+ *	A root is a sign change, or a zero reached from a nonzero value.  A
+ *	function that is zero where the search starts (left there by the
+ *	previous root) and stays zero is no new root; it takes part in the
+ *	search again once it has left zero.
  */
 
 #include <cmath>
@@ -26,7 +31,6 @@ namespace {
 
 using kivran::CDMat;
 using kivran::DVec;
-using kivran::IVec;
 
 /* Values of ROOTCHECKRESULT. */
 constexpr int kNoRoot = 0;
@@ -135,12 +139,15 @@ checkAtStart(RootCheck &rc)
 
 /*
  * After a return at a root (ROOTFOUND set): looks at g at that root once
- * more.  A function still exactly zero there is looked at again ROOTTOL
- * further on; one that stays zero is reported once more at that moved
- * point.  Returns kRootFound with ROOTFLAGS set for those functions, else
- * kNoRoot with TLEFT and GLEFT ready for the interval search.
+ * more.  When some function is still exactly zero there, the search is
+ * to start ROOTTOL further on, and g is evaluated there.  A function that
+ * stays zero is not reported again: that would return at the same point
+ * on every call for as long as it stays zero, and the integration would
+ * never go on.  Its zero in GLEFT makes the interval search pass it over
+ * until it has left zero.  Leaves TLEFT and GLEFT ready for the interval
+ * search.
  */
-int
+void
 recheckPreviousRoot(RootCheck &rc)
 {
     IntegratorState *is = rc.is;
@@ -148,7 +155,7 @@ recheckPreviousRoot(RootCheck &rc)
     solutionAt(rc, rs->TLEFT);
     evalG(rc, rs->TLEFT, rc.gLeft);
     if (!anyZero(rc, rc.gLeft)) {
-	return kNoRoot;
+	return;
     }
     const double h = is->H;
     const double d = OdesolvD_sign(&rc.rootTol, &h);
@@ -165,15 +172,6 @@ recheckPreviousRoot(RootCheck &rc)
 	}
     }
     evalG(rc, rs->TLEFT, rc.gLeft);
-    bool found = false;
-    IVec flags{rc.rootFlags};
-    for (int i = 1; i <= rc.ng; ++i) {
-	if (std::fabs(rc.gLeft[i - 1]) <= 0.0) {
-	    flags(i) = 1;
-	    found = true;
-	}
-    }
-    return found ? kRootFound : kNoRoot;
 }
 
 /*
@@ -287,10 +285,7 @@ kivran::checkRoots(IntegratorState *is, RootState *rs, const int *JOB,
 	break;
     case 2:
 	if (rs->ROOTFOUND != 0) {
-	    result = recheckPreviousRoot(rc);
-	    if (result == kRootFound) {
-		break;
-	    }
+	    recheckPreviousRoot(rc);
 	}
 	/* Nothing of the last step is left unsearched after a return at
 	 * TCUR itself. */

@@ -287,6 +287,54 @@ TEST(Droots, ZeroAtTheRightEndOnly)
     EXPECT_EQ(-2.0, gt[1]);
 }
 
+/*
+ * A function exactly zero at X0 (left there by a root at which it stays
+ * zero) has no sign there: staying zero, or leaving zero in either
+ * direction, is no root of it, and it never drives the search.  Its old
+ * handling reported it at X1 again on every search.
+ */
+struct LeftZeroCase {
+    const char *name;
+    std::function<double(double)> other;	/* g2; g1 is the zero one */
+    std::function<double(double)> first;
+    int flag;
+    double root;			/* flag 2 only */
+};
+
+TEST(Droots, FunctionZeroAtTheLeftEndIsPassedOver)
+{
+    const auto zero = [](double) { return 0.0; };
+    const auto up = [](double x) { return x; };
+    const auto down = [](double x) { return -x; };
+    const auto noRoot = [](double x) { return 1.0 + x; };
+    const auto crossing = [](double x) { return x - 0.3; };
+    const LeftZeroCase cases[] = {
+	{"stays zero", noRoot, zero, 4, 0.0},
+	{"leaves zero upwards", noRoot, up, 4, 0.0},
+	{"leaves zero downwards", noRoot, down, 4, 0.0},
+	{"stays zero, the other crosses", crossing, zero, 2, 0.3},
+	{"leaves zero, the other crosses", crossing, down, 2, 0.3},
+    };
+    for (const LeftZeroCase &c : cases) {
+	SCOPED_TRACE(c.name);
+	BoundBlocks b;
+	SearchResult r = search([&c](double x, std::vector<double> &g) {
+		    g[0] = c.first(x);
+		    g[1] = c.other(x);
+		}, 2, 0.0, 1.0, 1e-9);
+	ASSERT_EQ(c.flag, r.flag);
+	if (c.flag == 4) {
+	    EXPECT_EQ(1, r.calls);
+	    EXPECT_EQ(7, r.rootFlags[0]);
+	    continue;
+	}
+	EXPECT_NEAR(c.root, r.x, 1e-9);
+	EXPECT_EQ(0, r.rootFlags[0]);
+	EXPECT_EQ(1, r.rootFlags[1]);
+	EXPECT_EQ(2, b.rs.ROOTCOMP);
+    }
+}
+
 /* ----------------------------------------------------------------------
  * Brackets that must still end.
  * ---------------------------------------------------------------------- */

@@ -172,27 +172,32 @@ TEST_F(RootCheck, PreviousRootNotZeroAnyMoreSearchesOn)
     EXPECT_EQ(3, model.gCalls);
 }
 
-TEST_F(RootCheck, RootThatStaysZeroIsReportedAgainFurtherOn)
+TEST_F(RootCheck, RootThatStaysZeroIsNotReportedAgain)
 {
+    /* g is zero at the last root, ROOTTOL further and up to TCUR: no new
+     * root.  g is looked at there and at TCUR, and the search of the rest
+     * of the step leaves TLEFT at TCUR. */
     b.rs.ROOTFOUND = 1;
     b.rs.TLEFT = 0.75;
     b.rs.TLASTRETURN = 0.75;
-    EXPECT_EQ(1, check(2, driver_test::gZero));
-    EXPECT_DOUBLE_EQ(0.75 + rootTol(), b.rs.TLEFT);
-    EXPECT_EQ(1, flag);
-    EXPECT_EQ(2, model.gCalls);
+    EXPECT_EQ(0, check(2, driver_test::gZero));
+    EXPECT_EQ(1.0, b.rs.TLEFT);
+    EXPECT_EQ(0, flag);
+    EXPECT_EQ(3, model.gCalls);
 }
 
 TEST_F(RootCheck, PointBeyondTcurUsesTheTaylorStep)
 {
-    /* A root that stayed zero was reported at TCUR + ROOTTOL.  Looking
-     * at it again needs y there: the first-order Taylor step from TCUR,
-     * not interpolation (which would refuse a point beyond TCUR). */
+    /* A root reported at TCUR + ROOTTOL, where g stays zero.  Looking at
+     * g ROOTTOL further needs y there: the first-order Taylor step from
+     * TCUR, not interpolation (which would refuse a point beyond TCUR).
+     * The search starts there; nothing of the step lies beyond it. */
     const double rt = rootTol();
     b.rs.ROOTFOUND = 1;
     b.rs.TLEFT = 1.0 + rt;
     b.rs.TLASTRETURN = b.rs.TLEFT;
-    EXPECT_EQ(1, check(2, driver_test::gZero));
+    EXPECT_EQ(0, check(2, driver_test::gZero));
+    EXPECT_EQ(0, flag);
     EXPECT_DOUBLE_EQ(1.0 + 2.0 * rt, b.rs.TLEFT);
     EXPECT_NEAR(1.0 + 2.0 * rt, y[0], 4.0 * kUnitRound);
     EXPECT_EQ("", b.messages());

@@ -258,6 +258,34 @@ TEST(DriverTasks, RootOfDecayAtLnTwo)
     expectOnSolution(d);
 }
 
+/*
+ * g = (y > 0.5) falls from 1 to 0 at ln 2 and stays 0: a zero reached
+ * from a nonzero value, reported once, at the end of the step in which
+ * it is reached.  The calls after it go on to TOUT; before, every later
+ * call returned at the root again, ROOTTOL further on.
+ */
+TEST(DriverTasks, RootThatStaysZeroIsReportedOnce)
+{
+    Driver d(driver_test::fDecay, 1, 2, 1, driver_test::gAbove);
+    decay(d);
+    d.model.rootLevel = 0.5;
+    d.tout = 10.0;
+    d.call();
+    ASSERT_EQ(3, d.istate);
+    EXPECT_EQ(d.blocks.is.TCUR, d.t);
+    EXPECT_GT(d.t, std::log(2.0));
+    EXPECT_EQ(1, d.rootFlags[0]);
+    for (double tout : {10.0, 20.0}) {
+	d.istate = 2;
+	d.tout = tout;
+	d.call();
+	EXPECT_EQ(2, d.istate) << tout;
+	EXPECT_EQ(tout, d.t);
+	EXPECT_EQ(0, d.rootFlags[0]);
+	expectOnSolution(d);
+    }
+}
+
 TEST(DriverTasks, OneStepAfterARootReportsTheStepItEndedIn)
 {
     Driver d(driver_test::fDecay, 1, 2, 1, driver_test::gLevel);
