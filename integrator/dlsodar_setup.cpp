@@ -200,6 +200,11 @@ readOptionalInputs(DriverCall &c)
 	    return refuseWith(c, MessageId::MxordsNegative, 1, ss->MXORDS);
 	}
 	ss->MXORDS = cappedOrder(ss->MXORDS, kDefaultMaxOrderBdf);
+	/* An infinite H0 would otherwise be cut to HMAX or refused as a
+	 * TOUT too close to T, and a NaN one taken as "not given". */
+	if (!std::isfinite(c.h0)) {
+	    return refuseWith(c, MessageId::H0NotFinite, 0, 0, 0, 1, c.h0);
+	}
 	/* A given first step fixes the direction of integration. */
 	if ((c.tout - c.t) * c.h0 < 0.0) {
 	    recordMessageLine(MessageId::ToutBehindT, 0, 0, 0, 0, 2, c.tout,
@@ -210,14 +215,28 @@ readOptionalInputs(DriverCall &c)
 	}
     }
 
+    /* An infinite HMAX is no limit, as 0 is; NaN limits nothing either
+     * but is refused rather than taken for "none". */
     const double hmax = getRwork(c, ODESOLV_RW_HMAX);
     if (hmax < 0.0) {
 	return refuseWith(c, MessageId::HmaxNegative, 0, 0, 0, 1, hmax);
+    }
+    if (std::isnan(hmax)) {
+	return refuseWith(c, MessageId::HmaxNotANumber, 0, 0, 0, 1, hmax);
     }
     is->HMAXINV = (hmax > 0.0) ? 1.0 / hmax : 0.0;
     is->HMIN = getRwork(c, ODESOLV_RW_HMIN);
     if (is->HMIN < 0.0) {
 	return refuseWith(c, MessageId::HminNegative, 0, 0, 0, 1, is->HMIN);
+    }
+    /* Step sizes both at least HMIN and at most HMAX must exist: else
+     * the step control fails later with a message that names neither. */
+    if (!std::isfinite(is->HMIN)) {
+	return refuseWith(c, MessageId::HminNotFinite, 0, 0, 0, 1, is->HMIN);
+    }
+    if (hmax > 0.0 && is->HMIN > hmax) {
+	return refuseWith(c, MessageId::HminAboveHmax, 0, 0, 0, 2, is->HMIN,
+		hmax);
     }
     return Flow::Proceed;
 }
@@ -341,8 +360,10 @@ layOutWork(DriverCall &c)
 }
 
 /*
- * Signs of the tolerances, component by component as ITOL reads them.
- * Zero tolerances are legal here; a zero weight is caught later.
+ * Signs of the tolerances, component by component as ITOL reads them,
+ * then whether they are finite: an infinite tolerance accepts any
+ * solution, and a NaN one makes every weight NaN.  Zero tolerances are
+ * legal here; a zero weight is caught later.
  */
 Flow
 checkTolerances(DriverCall &c)
@@ -361,6 +382,28 @@ checkTolerances(DriverCall &c)
 	}
 	if (atoli < 0.0) {
 	    return refuseWith(c, MessageId::AtolNegative, 1, i, 0, 1, atoli);
+	}
+	if (!std::isfinite(rtoli)) {
+	    return refuseWith(c, MessageId::RtolNotFinite, 1, i, 0, 1, rtoli);
+	}
+	if (!std::isfinite(atoli)) {
+	    return refuseWith(c, MessageId::AtolNotFinite, 1, i, 0, 1, atoli);
+	}
+    }
+    return Flow::Proceed;
+}
+
+/*
+ * The initial values of a first call: one that is not finite could only
+ * be refused later, for a first step that cannot be formed.
+ */
+Flow
+checkInitialValues(DriverCall &c)
+{
+    for (int i = 1; i <= c.is->NEQCUR; ++i) {
+	const double yi = c.y[i - 1];
+	if (!std::isfinite(yi)) {
+	    return refuseWith(c, MessageId::YNotFinite, 1, i, 0, 1, yi);
 	}
     }
     return Flow::Proceed;
@@ -601,6 +644,42 @@ continuationFits(DriverCall &c)
     return true;
 }
 
+/*
+ * T (of a first call), TOUT and, for ITASK 4 and 5, TCRIT must be finite
+ * numbers: every test of a direction or a distance with them would be
+ * false or meaningless, and a call would integrate towards nothing and
+ * hand back NaN.  Refused before anything is read or written, so Y and T
+ * stay as given.  Returns false when refused.
+ */
+bool
+timesAreFinite(DriverCall &c, bool withT)
+{
+    if (withT && !std::isfinite(c.t)) {
+	refuseWith(c, MessageId::TNotFinite, 0, 0, 0, 1, c.t);
+	return false;
+    }
+    if (!std::isfinite(c.tout)) {
+	refuseWith(c, MessageId::ToutNotFinite, 0, 0, 0, 1, c.tout);
+	return false;
+    }
+    return true;
+}
+
+bool
+tcritIsFinite(DriverCall &c)
+{
+    if (c.itask != ODESOLV_ITASK_NORMAL_TCRIT
+	    && c.itask != ODESOLV_ITASK_ONE_STEP_TCRIT) {
+	return true;
+    }
+    const double tcrit = getRwork(c, ODESOLV_RW_TCRIT);
+    if (!std::isfinite(tcrit)) {
+	refuseWith(c, MessageId::TcritNotFinite, 0, 0, 0, 1, tcrit);
+	return false;
+    }
+    return true;
+}
+
 }   /* namespace */
 
 /*
@@ -609,12 +688,14 @@ continuationFits(DriverCall &c)
  * checkEntry --
  *
  *	Checks made on every call: ISTATE (message 1; a negative one also
- *	gets message 303 and is returned unchanged), ITASK (message 2) and,
- *	for ISTATE 2 and 3, that a problem has been started (message 3);
- *	for ISTATE 2 also that NEQ, NG and the array lengths still fit
- *	the layout (messages 33, 31, 17, 18, see continuationFits).
- *	Sets ITASKSAVED; a first call clears INITDONE and returns at once,
- *	with ISTATE still 1, when TOUT equals T.
+ *	gets message 303 and is returned unchanged), ITASK (message 2), that
+ *	T of a first call and TOUT are finite (messages 34, 35) and, for
+ *	ISTATE 2 and 3, that a problem has been started (message 3); TCRIT
+ *	for ITASK 4 and 5 must be finite (message 36); for ISTATE 2 also
+ *	NEQ, NG and the array lengths must still fit the layout (messages
+ *	33, 31, 17, 18, see continuationFits).  Sets ITASKSAVED; a first
+ *	call clears INITDONE and returns at once, with ISTATE still 1, when
+ *	TOUT equals T.
  *
  *----------------------------------------------------------------------
  */
@@ -641,13 +722,19 @@ checkEntry(DriverCall &c)
 
     if (c.istate == 1) {
 	c.is->INITDONE = 0;
+	if (!timesAreFinite(c, true)) {
+	    return EntryOutcome::Returned;
+	}
 	if (c.tout == c.t) {
 	    return EntryOutcome::Returned;
 	}
-	return EntryOutcome::SetUp;
+	return tcritIsFinite(c) ? EntryOutcome::SetUp : EntryOutcome::Returned;
     }
     if (c.is->INITDONE == 0) {
 	refuseWith(c, MessageId::NotInitialized);
+	return EntryOutcome::Returned;
+    }
+    if (!timesAreFinite(c, false) || !tcritIsFinite(c)) {
 	return EntryOutcome::Returned;
     }
     if (c.istate == 2) {
@@ -678,6 +765,9 @@ setUpInputs(DriverCall &c)
 	    || layOutWork(c) == Flow::Returned
 	    || checkTolerances(c) == Flow::Returned) {
 	return Flow::Returned;
+    }
+    if (c.startIstate == ODESOLV_ISTATE_START) {
+	return checkInitialValues(c);
     }
     return Flow::Proceed;
 }

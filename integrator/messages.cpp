@@ -180,6 +180,36 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::NeqChanged, 33, 0, 60, 1, {
 	literal("DLSODAR-  ISTATE = 2 and NEQ changed (I1 to I2).", 50),
     }},
+    {MessageId::TNotFinite, 34, 0, 60, 1, {
+	literal("DLSODAR-  T (=R1) is not finite.", 40),
+    }},
+    {MessageId::ToutNotFinite, 35, 0, 60, 1, {
+	literal("DLSODAR-  TOUT (=R1) is not finite.", 40),
+    }},
+    {MessageId::TcritNotFinite, 36, 0, 60, 1, {
+	literal("DLSODAR-  TCRIT (=R1) is not finite.", 40),
+    }},
+    {MessageId::YNotFinite, 37, 0, 60, 1, {
+	literal("DLSODAR-  Y(I1) is R1, not finite.", 40),
+    }},
+    {MessageId::RtolNotFinite, 38, 0, 60, 1, {
+	literal("DLSODAR-  RTOL(I1) is R1, not finite.", 40),
+    }},
+    {MessageId::AtolNotFinite, 39, 0, 60, 1, {
+	literal("DLSODAR-  ATOL(I1) is R1, not finite.", 40),
+    }},
+    {MessageId::H0NotFinite, 40, 0, 60, 1, {
+	literal("DLSODAR-  H0 (=R1) is not finite.", 40),
+    }},
+    {MessageId::HmaxNotANumber, 41, 0, 60, 1, {
+	literal("DLSODAR-  HMAX (=R1) is not a number.", 40),
+    }},
+    {MessageId::HminNotFinite, 42, 0, 60, 1, {
+	literal("DLSODAR-  HMIN (=R1) is not finite.", 40),
+    }},
+    {MessageId::HminAboveHmax, 43, 0, 60, 1, {
+	literal("DLSODAR-  HMIN (=R1) .gt. HMAX (=R2)", 40),
+    }},
     {MessageId::HnilWarning, 101, 0, 60, 3, {
 	literal("DLSODAR-  Warning..Internal T(=R1) and H(=R2) are", 50),
 	literal(

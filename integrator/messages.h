@@ -51,6 +51,16 @@ enum class MessageId {
     NgChanged,			/* 31 */
     RootAtStart,		/* 32 */
     NeqChanged,			/* 33 */
+    TNotFinite,			/* 34 */
+    ToutNotFinite,		/* 35 */
+    TcritNotFinite,		/* 36 */
+    YNotFinite,			/* 37 */
+    RtolNotFinite,		/* 38 */
+    AtolNotFinite,		/* 39 */
+    H0NotFinite,		/* 40 */
+    HmaxNotANumber,		/* 41 */
+    HminNotFinite,		/* 42 */
+    HminAboveHmax,		/* 43 */
     /* Driver warnings. */
     HnilWarning,		/* 101 */
     HnilLimit,			/* 102 */

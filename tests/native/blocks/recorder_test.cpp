@@ -336,6 +336,36 @@ expectedMessages()
     {MessageId::NeqChanged, 33, {
 	{"DLSODAR-  ISTATE = 2 and NEQ changed (I1 to I2).", 50},
     }},
+    {MessageId::TNotFinite, 34, {
+	{"DLSODAR-  T (=R1) is not finite.", 40},
+    }},
+    {MessageId::ToutNotFinite, 35, {
+	{"DLSODAR-  TOUT (=R1) is not finite.", 40},
+    }},
+    {MessageId::TcritNotFinite, 36, {
+	{"DLSODAR-  TCRIT (=R1) is not finite.", 40},
+    }},
+    {MessageId::YNotFinite, 37, {
+	{"DLSODAR-  Y(I1) is R1, not finite.", 40},
+    }},
+    {MessageId::RtolNotFinite, 38, {
+	{"DLSODAR-  RTOL(I1) is R1, not finite.", 40},
+    }},
+    {MessageId::AtolNotFinite, 39, {
+	{"DLSODAR-  ATOL(I1) is R1, not finite.", 40},
+    }},
+    {MessageId::H0NotFinite, 40, {
+	{"DLSODAR-  H0 (=R1) is not finite.", 40},
+    }},
+    {MessageId::HmaxNotANumber, 41, {
+	{"DLSODAR-  HMAX (=R1) is not a number.", 40},
+    }},
+    {MessageId::HminNotFinite, 42, {
+	{"DLSODAR-  HMIN (=R1) is not finite.", 40},
+    }},
+    {MessageId::HminAboveHmax, 43, {
+	{"DLSODAR-  HMIN (=R1) .gt. HMAX (=R2)", 40},
+    }},
     {MessageId::HnilWarning, 101, {
 	{"DLSODAR-  Warning..Internal T(=R1) and H(=R2) are", 50},
 	{"      such that in the machine, T + H = T on the next step", 60},
