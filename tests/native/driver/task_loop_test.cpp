@@ -27,6 +27,14 @@ decay(Driver &d, double rtol = 1e-8, double atol = 1e-10)
     d.atol = {atol};
 }
 
+/* The decay with its root functions at the level 0.5, reached at ln 2. */
+void
+decayToHalf(Driver &d)
+{
+    decay(d);
+    d.model.rootLevel = 0.5;
+}
+
 /* The returned Y against e^-T, with a margin of a hundred tolerances. */
 void
 expectOnSolution(const Driver &d)
@@ -234,8 +242,7 @@ TEST(DriverTasks, StepLimitOfOneStepPerCall)
 TEST(DriverTasks, RootOfDecayAtLnTwo)
 {
     Driver d(driver_test::fDecay, 1, 2, 1, driver_test::gLevel);
-    decay(d);
-    d.model.rootLevel = 0.5;
+    decayToHalf(d);
     d.tout = 2.0;
     d.call();
     ASSERT_EQ(3, d.istate);
@@ -267,8 +274,7 @@ TEST(DriverTasks, RootOfDecayAtLnTwo)
 TEST(DriverTasks, RootThatStaysZeroIsReportedOnce)
 {
     Driver d(driver_test::fDecay, 1, 2, 1, driver_test::gAbove);
-    decay(d);
-    d.model.rootLevel = 0.5;
+    decayToHalf(d);
     d.tout = 10.0;
     d.call();
     ASSERT_EQ(3, d.istate);
@@ -289,8 +295,7 @@ TEST(DriverTasks, RootThatStaysZeroIsReportedOnce)
 TEST(DriverTasks, OneStepAfterARootReportsTheStepItEndedIn)
 {
     Driver d(driver_test::fDecay, 1, 2, 1, driver_test::gLevel);
-    decay(d);
-    d.model.rootLevel = 0.5;
+    decayToHalf(d);
     d.itask = 2;
     d.tout = 2.0;
     int guard = 0;
