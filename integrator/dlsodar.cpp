@@ -252,8 +252,8 @@ shortenStepForTcrit(DriverCall &c, bool allowStartMode)
     const double u = is->UNITROUND;
     if ((is->TCUR + is->H * (1.0 + 4.0 * u) - c.tcrit) * is->H > 0.0) {
 	is->H = (c.tcrit - is->TCUR) * (1.0 - 4.0 * u);
-	if (allowStartMode && is->STARTMODE >= 0) {
-	    is->STARTMODE = -2;
+	if (allowStartMode && is->STARTMODE >= ODESOLV_START_PROBLEM) {
+	    is->STARTMODE = ODESOLV_START_NEW_H;
 	}
     }
 }
@@ -299,7 +299,7 @@ continueProblem(DriverCall &c)
 		|| c.itask == ODESOLV_ITASK_NORMAL_TCRIT) {
 	    rs->TOUTSAVED = c.tout;
 	}
-	if (rootCheck(c, kRootCheckCall) == 1) {
+	if (rootCheck(c, ODESOLV_ROOTJOB_CALL) == ODESOLV_ROOTCHECK_FOUND) {
 	    returnAtRoot(c);
 	    return Flow::Returned;
 	}
@@ -501,7 +501,7 @@ takeStep(DriverCall &c)
 
     const int result = is->STEPRESULT;
     if (result < 0) {
-	returnStepFailure(c, result == -1);
+	returnStepFailure(c, result == ODESOLV_STEP_ERROR_TEST);
 	return Flow::Returned;
     }
     if (!allFinite(nordsieck, is->NEQCUR)) {
@@ -524,7 +524,7 @@ noteMethodSwitch(DriverCall &c)
     IntegratorState *is = c.is;
     SwitchingState *ss = c.ss;
     ss->TSW = is->TCUR;
-    if (is->METHOD == 2) {
+    if (is->METHOD == ODESOLV_METHOD_BDF) {
 	is->MAXORDER = ss->MXORDS;
 	storeIncrementFactor(c);
     } else {
@@ -532,9 +532,9 @@ noteMethodSwitch(DriverCall &c)
     }
     ss->RWORKSHORT = (ss->RWORKSHORT < 1) ? ss->RWORKSHORT : 1;
     ss->IWORKSHORT = (ss->IWORKSHORT < 1) ? ss->IWORKSHORT : 1;
-    is->STARTMODE = -1;
+    is->STARTMODE = ODESOLV_START_CHANGED;
     if (ss->IXPR != 0) {
-	recordMessage(is->METHOD == 2 ? MessageId::SwitchToBdf
+	recordMessage(is->METHOD == ODESOLV_METHOD_BDF ? MessageId::SwitchToBdf
 		: MessageId::SwitchToAdams);
 	recordMessage(MessageId::SwitchDetails, 1, is->NST, 0, 2, is->TCUR,
 		is->H);
@@ -553,7 +553,8 @@ finishStep(DriverCall &c)
     if (is->METHOD != c.ss->MUSED) {
 	noteMethodSwitch(c);
     }
-    if (c.rs->NGSAVED != 0 && rootCheck(c, kRootCheckStep) == 1) {
+    if (c.rs->NGSAVED != 0
+	    && rootCheck(c, ODESOLV_ROOTJOB_STEP) == ODESOLV_ROOTCHECK_FOUND) {
 	returnAtRoot(c);
 	return Flow::Returned;
     }

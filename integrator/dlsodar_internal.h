@@ -12,20 +12,11 @@
 #ifndef KIVRAN_DLSODAR_INTERNAL_H
 #define KIVRAN_DLSODAR_INTERNAL_H
 
+#include "integrator/constants.h"
 #include "kivran/odesolv.h"
 
 namespace kivran {
 namespace driver {
-
-/* JOB of the root checks. */
-constexpr int kRootCheckStart = 1;	/* start of a problem */
-constexpr int kRootCheckCall = 2;	/* start of a later call */
-constexpr int kRootCheckStep = 3;	/* after a successful step */
-
-/* Defaults of the optional inputs. */
-constexpr int kDefaultMxstep = 500;
-constexpr int kDefaultMxhnil = 10;
-constexpr int kUnsetMaxOrder = 100;	/* "0" for MXORDN/MXORDS, then capped */
 
 struct DriverCall {
     /* Arguments.  Scalars are copies; T and ISTATE are written back. */

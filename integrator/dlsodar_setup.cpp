@@ -163,8 +163,8 @@ readOptionalInputs(DriverCall &c)
 	is->HMAXINV = 0.0;
 	if (first) {
 	    c.h0 = 0.0;
-	    ss->MXORDN = kDefaultMaxOrderAdams;
-	    ss->MXORDS = kDefaultMaxOrderBdf;
+	    ss->MXORDN = kMaxOrderAdams;
+	    ss->MXORDS = kMaxOrderBdf;
 	}
 	return Flow::Proceed;
     }
@@ -194,12 +194,12 @@ readOptionalInputs(DriverCall &c)
 	if (ss->MXORDN < 0) {
 	    return refuseWith(c, MessageId::MxordnNegative, 1, ss->MXORDN);
 	}
-	ss->MXORDN = cappedOrder(ss->MXORDN, kDefaultMaxOrderAdams);
+	ss->MXORDN = cappedOrder(ss->MXORDN, kMaxOrderAdams);
 	ss->MXORDS = getIwork(c, ODESOLV_IW_MXORDS);
 	if (ss->MXORDS < 0) {
 	    return refuseWith(c, MessageId::MxordsNegative, 1, ss->MXORDS);
 	}
-	ss->MXORDS = cappedOrder(ss->MXORDS, kDefaultMaxOrderBdf);
+	ss->MXORDS = cappedOrder(ss->MXORDS, kMaxOrderBdf);
 	/* An infinite H0 would otherwise be cut to HMAX or refused as a
 	 * TOUT too close to T, and a NaN one taken as "not given". */
 	if (!std::isfinite(c.h0)) {
@@ -294,7 +294,7 @@ layOutWork(DriverCall &c)
     const bool first = (c.startIstate == 1);
 
     if (first) {
-	is->METHOD = 1;
+	is->METHOD = ODESOLV_METHOD_ADAMS;
 	is->YHLEAD = is->NEQCUR;
     }
     const WorkLayoutInput in{is->NEQCUR, is->YHLEAD, c.ng, c.jt, c.ml, c.mu,
@@ -625,7 +625,7 @@ continuationFits(DriverCall &c)
 		c.lrw);
 	return false;
     }
-    const bool pivots = c.ss->IWORKSHORT == 0 || is->METHOD == 2;
+    const bool pivots = c.ss->IWORKSHORT == 0 || is->METHOD == ODESOLV_METHOD_BDF;
     const std::int64_t needIw = pivots
 	    ? static_cast<std::int64_t>(kOptionalSlots) + is->NEQCUR : 0;
     if (static_cast<std::int64_t>(c.liw) < needIw) {
@@ -636,7 +636,7 @@ continuationFits(DriverCall &c)
     /* The matrix kind in use, and the one a switch to BDF would take;
      * with an RWORK long enough for the Adams method only, a switch ends
      * the call before any matrix is formed. */
-    const bool matrix = c.ss->RWORKSHORT == 0 || is->METHOD == 2;
+    const bool matrix = c.ss->RWORKSHORT == 0 || is->METHOD == ODESOLV_METHOD_BDF;
     if (matrix && (!iterMatrixFits(c, is->ITERKIND)
 	    || !iterMatrixFits(c, c.ss->JTSAVED))) {
 	return false;
@@ -791,7 +791,7 @@ Flow
 finishChangedCall(DriverCall &c)
 {
     IntegratorState *is = c.is;
-    is->STARTMODE = -1;
+    is->STARTMODE = ODESOLV_START_CHANGED;
     if (is->NEQCUR != is->YHLEAD) {
 	const int from = is->OFFNORDSIECK + is->NCOEF * is->YHLEAD;
 	const int to = is->OFFNORDSIECK + (is->MAXORDER + 1) * is->YHLEAD - 1;
@@ -800,7 +800,7 @@ finishChangedCall(DriverCall &c)
 	    rw(pos) = 0.0;
 	}
     }
-    if (is->METHOD == 2) {
+    if (is->METHOD == ODESOLV_METHOD_BDF) {
 	/* A changed JT takes effect at once: the matrix area was just laid
 	 * out for it, not for the kind of the previous call. */
 	is->ITERKIND = c.ss->JTSAVED;
@@ -850,7 +850,7 @@ startProblem(DriverCall &c)
 	}
     }
 
-    is->STARTMODE = 0;
+    is->STARTMODE = ODESOLV_START_PROBLEM;
     is->NSTCALLSTART = 0;
     is->HU = 0.0;
     is->NQU = 0;
@@ -858,11 +858,11 @@ startProblem(DriverCall &c)
     is->NST = 0;
     is->NJE = 0;
     ss->MUSED = 0;
-    is->MAXCORRITER = 3;
-    is->MAXSTEPSJAC = 20;
-    is->JACCHANGEMAX = 0.3;
+    is->MAXCORRITER = kMaxCorrIter;
+    is->MAXSTEPSJAC = kMaxStepsJac;
+    is->JACCHANGEMAX = kJacChangeMax;
     is->ITERKIND = 0;
-    is->MAXCONVFAIL = 10;
+    is->MAXCONVFAIL = kMaxConvFail;
 
     /* Column 2 := f(T, Y), column 1 := Y. */
     const int n = is->NEQCUR;
@@ -885,7 +885,8 @@ startProblem(DriverCall &c)
 
     rs->ROOTFOUND = 0;
     rs->TOUTSAVED = c.tout;
-    if (rs->NGSAVED != 0 && rootCheck(c, kRootCheckStart) != 0) {
+    if (rs->NGSAVED != 0
+	    && rootCheck(c, ODESOLV_ROOTJOB_START) != ODESOLV_ROOTCHECK_NONE) {
 	/* The check stepped Y away from the start; T has not moved. */
 	OdesolvDcopy(&n, col1, &one, c.y, &one);
 	return refuseWith(c, MessageId::RootAtStart);

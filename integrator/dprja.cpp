@@ -36,6 +36,7 @@
 #include <cmath>
 
 #include "integrator/blocks.h"
+#include "integrator/constants.h"
 #include "integrator/dstoda_internal.h"
 #include "integrator/routines.h"
 #include "kernels/views.h"
@@ -46,8 +47,8 @@ using kivran::CDMat;
 using kivran::DMat;
 using kivran::DVec;
 
-constexpr int kMatrixStart = 3;	/* position of P in ITERMATRIX */
-constexpr int kPivotStart = 21;	/* position of the pivots in PIVOTS */
+using kivran::kMatrixStart;
+using kivran::kPivotStart;
 
 /* The arguments and state the formation works with. */
 struct Formation {

@@ -32,15 +32,6 @@ namespace {
 using kivran::CDMat;
 using kivran::DVec;
 
-/* Values of ROOTCHECKRESULT. */
-constexpr int kNoRoot = 0;
-constexpr int kRootFound = 1;
-constexpr int kRootAtStart = -1;
-
-/* Values of SEARCHFLAG returned by the root location. */
-constexpr int kSearchEvaluate = 1;
-constexpr int kSearchNoRoot = 4;
-
 /* Everything one call works on: arguments, blocks and the resolution. */
 struct RootCheck {
     OdesolvRootProc *g;
@@ -111,7 +102,7 @@ solutionAt(RootCheck &rc, double t)
  * Start of a problem (TCUR is the initial point, Y the initial values).
  * Evaluates g there; a function that is exactly zero is stepped away from
  * by a small first-order Taylor step of at least a tenth of the first
- * step.  Returns kRootAtStart when some g_i is still zero afterwards.
+ * step.  Returns ODESOLV_ROOTCHECK_AT_START when some g_i is still zero afterwards.
  * Writes TLEFT, GLEFT, NGE and, after the move, Y.
  */
 int
@@ -123,7 +114,7 @@ checkAtStart(RootCheck &rc)
     evalG(rc, rs->TLEFT, rc.gLeft);
     rs->NGE = 1;
     if (!anyZero(rc, rc.gLeft)) {
-	return kNoRoot;
+	return ODESOLV_ROOTCHECK_NONE;
     }
     const double h = is->H;
     const double d = std::fmax(rc.rootTol / std::fabs(h), 0.1);
@@ -134,7 +125,7 @@ checkAtStart(RootCheck &rc)
 	y(i) = y(i) + d * yh(i, 2);
     }
     evalG(rc, rs->TLEFT, rc.gLeft);
-    return anyZero(rc, rc.gLeft) ? kRootAtStart : kNoRoot;
+    return anyZero(rc, rc.gLeft) ? ODESOLV_ROOTCHECK_AT_START : ODESOLV_ROOTCHECK_NONE;
 }
 
 /*
@@ -194,12 +185,14 @@ searchInterval(RootCheck &rc)
     RootState *rs = rc.rs;
     const double h = is->H;
     const int itask = rs->ITASKSAVED;
-    const bool toTcur = itask == 2 || itask == 3 || itask == 5
+    const bool toTcur = itask == ODESOLV_ITASK_ONE_STEP
+	    || itask == ODESOLV_ITASK_OVERSHOOT
+	    || itask == ODESOLV_ITASK_ONE_STEP_TCRIT
 	    || (rs->TOUTSAVED - is->TCUR) * h >= 0.0;
     double t1 = toTcur ? is->TCUR : rs->TOUTSAVED;
     const double reach = (t1 - rs->TLEFT) * h;
     if (reach < 0.0 || (!toTcur && !(reach > 0.0))) {
-	return kNoRoot;
+	return ODESOLV_ROOTCHECK_NONE;
     }
     if (toTcur) {
 	CDMat yh{rc.nordsieck, *rc.yhLead};
@@ -213,17 +206,17 @@ searchInterval(RootCheck &rc)
     evalG(rc, t1, rc.gRight);
     if (!(reach > 0.0)) {
 	/* Empty: nothing lies between TLEFT and TCUR. */
-	return kNoRoot;
+	return ODESOLV_ROOTCHECK_NONE;
     }
 
     /* Reverse communication with the root location. */
     double x0 = rs->TLEFT;
     double x = t1;
-    int searchFlag = 0;
+    int searchFlag = ODESOLV_SEARCH_BEGIN;
     for (;;) {
 	kivran::searchRoots(rs, &rc.ng, &rc.rootTol, &searchFlag, &x0, &t1,
 		rc.gLeft, rc.gRight, rc.gTrial, &x, rc.rootFlags);
-	if (searchFlag != kSearchEvaluate) {
+	if (searchFlag != ODESOLV_SEARCH_EVALUATE) {
 	    break;
 	}
 	solutionAt(rc, x);
@@ -233,11 +226,11 @@ searchInterval(RootCheck &rc)
     rs->TLEFT = x;
     const int one = 1;
     OdesolvDcopy(&rc.ng, rc.gTrial, &one, rc.gLeft, &one);
-    if (searchFlag == kSearchNoRoot) {
-	return kNoRoot;
+    if (searchFlag == ODESOLV_SEARCH_NO_ROOT) {
+	return ODESOLV_ROOTCHECK_NONE;
     }
     solutionAt(rc, x);
-    return kRootFound;
+    return ODESOLV_ROOTCHECK_FOUND;
 }
 
 }   /* namespace */
@@ -278,12 +271,12 @@ kivran::checkRoots(IntegratorState *is, RootState *rs, const int *JOB,
 	ROOTFLAGS[i] = 0;
     }
 
-    int result = kNoRoot;
+    int result = ODESOLV_ROOTCHECK_NONE;
     switch (job) {
-    case 1:
+    case ODESOLV_ROOTJOB_START:
 	result = checkAtStart(rc);
 	break;
-    case 2:
+    case ODESOLV_ROOTJOB_CALL:
 	if (rs->ROOTFOUND != 0) {
 	    recheckPreviousRoot(rc);
 	}

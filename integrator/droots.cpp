@@ -46,10 +46,10 @@ constexpr double kFive = 5.0;
 
 /* Values of SEARCHFLAG. */
 enum class Search : int {
-    Evaluate = 1,	/* evaluate at X into GTRIAL and call again */
-    RootFound = 2,	/* root at X, located to within ROOTTOL */
-    ZeroAtEnd = 3,	/* no sign change, some function exactly 0 at X1 */
-    NoRoot = 4		/* neither */
+    Evaluate = ODESOLV_SEARCH_EVALUATE,	/* evaluate at X, call again */
+    RootFound = ODESOLV_SEARCH_ROOT,	/* root at X, within ROOTTOL */
+    ZeroAtEnd = ODESOLV_SEARCH_ZERO_AT_END,	/* no sign change, a zero at X1 */
+    NoRoot = ODESOLV_SEARCH_NO_ROOT	/* neither */
 };
 
 /* Everything one call works on: the caller's scalars as locals. */
