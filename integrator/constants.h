@@ -43,11 +43,11 @@ constexpr int kMaxStepsJac = 20;	/* steps before the matrix is re-formed */
 constexpr double kJacChangeMax = 0.3;	/* relative change of H*l0 that
 					 * re-forms the matrix */
 constexpr int kMaxConvFail = 10;	/* convergence failures per call */
-constexpr double kConvRateStart = 0.7;	/* CONVRATE of a new matrix or problem */
+constexpr double kConvRateStart = 0.7;	/* CONVRATE, new matrix or problem */
 constexpr double kConvRateDamping = 0.2;	/* weight of the old CONVRATE */
 constexpr double kConvRateGrowth = 1.5;	/* CONVRATE factor in the
 					 * convergence test, capped at 1 */
-constexpr double kRateLimit = 1024.0;	/* convergence rate taken as divergence */
+constexpr double kRateLimit = 1024.0;	/* a rate this large: divergence */
 constexpr double kDivergence = 2.0;	/* an increment this many times the
 					 * previous one: diverging */
 constexpr double kRoundoffLevel = 100.0;	/* units of roundoff of the
@@ -61,7 +61,7 @@ constexpr double kRoundoffLevel = 100.0;	/* units of roundoff of the
 constexpr double kRatioMaxStart = 10000.0;	/* RATIOMAX, first steps */
 constexpr double kRatioMaxAfterFailure = 2.0;	/* RATIOMAX after a failure */
 constexpr double kRatioMaxAfterSuccess = 10.0;	/* RATIOMAX after a rescale */
-constexpr double kConvFailCut = 0.25;	/* H factor after a convergence failure */
+constexpr double kConvFailCut = 0.25;	/* H factor, convergence failure */
 constexpr double kRestartCut = 0.1;	/* H factor of a restart at order 1 */
 constexpr int kErrorFailuresToRestart = 3;	/* error-test failures of a
 					 * step before the restart at order 1 */

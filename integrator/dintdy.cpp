@@ -71,7 +71,7 @@ kivran::interpolate(const IntegratorState *is, const double *T, const int *K,
     DVec deriv{DERIV};
 
     if (k < 0 || k > nq) {
-	recordMessage(MessageId::IntdyKIllegal, 1, k);
+	recordMessage<MessageId::IntdyKIllegal>(k);
 	*IFLAG = -1;
 	return;
     }
@@ -87,8 +87,7 @@ kivran::interpolate(const IntegratorState *is, const double *T, const int *K,
 	    + (-100.0 * is->UNITROUND) * OdesolvD_sign(&span, &hu);
     /* Written so that a NaN T fails the test too. */
     if (!((t - tp) * (t - tcur) <= 0.0)) {
-	recordMessageLine(MessageId::IntdyTIllegal, 0, 0, 0, 0, 1, t);
-	recordMessageLine(MessageId::IntdyTIllegal, 1, 0, 0, 0, 2, tp, tcur);
+	recordMessage<MessageId::IntdyTIllegal>(t, tp, tcur);
 	*IFLAG = -2;
 	return;
     }

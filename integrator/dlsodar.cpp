@@ -157,10 +157,9 @@ returnStepFailure(DriverCall &c, bool errorTest)
 {
     const IntegratorState *is = c.is;
     if (errorTest) {
-	recordMessage(MessageId::ErrorTestFailed, 0, 0, 0, 2, is->TCUR, is->H);
+	recordMessage<MessageId::ErrorTestFailed>(is->TCUR, is->H);
     } else {
-	recordMessage(MessageId::ConvergenceFailed, 0, 0, 0, 2, is->TCUR,
-		is->H);
+	recordMessage<MessageId::ConvergenceFailed>(is->TCUR, is->H);
     }
     storeLargestErrorComponent(c);
     returnInterrupted(c, errorTest ? ODESOLV_ISTATE_ERROR_TEST
@@ -203,7 +202,7 @@ returnAtTout(DriverCall &c)
     int iflag = 0;
     interpolate(is, &c.tout, &k, nordsieckAt(c), &is->YHLEAD, c.y, &iflag);
     if (iflag != 0 || !allFinite(c.y, is->NEQCUR)) {
-	recordMessage(MessageId::IntdyTrouble, 1, c.itask, 0, 1, c.tout);
+	recordMessage<MessageId::IntdyTrouble>(c.itask, c.tout);
 	refuse(c);
 	return;
     }
@@ -325,8 +324,7 @@ continueProblem(DriverCall &c)
 	const double tback =
 		is->TCUR - is->HU * (1.0 + 100.0 * is->UNITROUND);
 	if ((tback - c.tout) * h > 0.0) {
-	    recordMessage(MessageId::ToutBehindTback, 1, c.itask, 0, 2, c.tout,
-		    tback);
+	    recordMessage<MessageId::ToutBehindTback>(c.itask, c.tout, tback);
 	    refuse(c);
 	    return Flow::Returned;
 	}
@@ -339,14 +337,12 @@ continueProblem(DriverCall &c)
     case ODESOLV_ITASK_NORMAL_TCRIT:
 	c.tcrit = c.rwork[ODESOLV_RW_TCRIT - 1];
 	if ((is->TCUR - c.tcrit) * h > 0.0) {
-	    recordMessage(MessageId::TcritBehindTcur, 0, 0, 0, 2, c.tcrit,
-		    is->TCUR);
+	    recordMessage<MessageId::TcritBehindTcur>(c.tcrit, is->TCUR);
 	    refuse(c);
 	    return Flow::Returned;
 	}
 	if ((c.tcrit - c.tout) * h < 0.0) {
-	    recordMessage(MessageId::TcritBehindTout, 0, 0, 0, 2, c.tcrit,
-		    c.tout);
+	    recordMessage<MessageId::TcritBehindTout>(c.tcrit, c.tout);
 	    refuse(c);
 	    return Flow::Returned;
 	}
@@ -358,8 +354,7 @@ continueProblem(DriverCall &c)
     default: /* ODESOLV_ITASK_ONE_STEP_TCRIT */
 	c.tcrit = c.rwork[ODESOLV_RW_TCRIT - 1];
 	if ((is->TCUR - c.tcrit) * h > 0.0) {
-	    recordMessage(MessageId::TcritBehindTcur, 0, 0, 0, 2, c.tcrit,
-		    is->TCUR);
+	    recordMessage<MessageId::TcritBehindTcur>(c.tcrit, is->TCUR);
 	    refuse(c);
 	    return Flow::Returned;
 	}
@@ -395,18 +390,18 @@ prepareStep(DriverCall &c)
 
     if (is->METHOD != ss->MUSED) {
 	if (ss->RWORKSHORT == 1) {
-	    recordMessage(MessageId::RworkTooShortNow, 0, 0, 0, 1, is->TCUR);
+	    recordMessage<MessageId::RworkTooShortNow>(is->TCUR);
 	    returnInterrupted(c, ODESOLV_ISTATE_WORK_SHORT);
 	    return Flow::Returned;
 	}
 	if (ss->IWORKSHORT == 1) {
-	    recordMessage(MessageId::IworkTooShortNow, 0, 0, 0, 1, is->TCUR);
+	    recordMessage<MessageId::IworkTooShortNow>(is->TCUR);
 	    returnInterrupted(c, ODESOLV_ISTATE_WORK_SHORT);
 	    return Flow::Returned;
 	}
     }
     if (stepLimitReached(is)) {
-	recordMessage(MessageId::MxstepReached, 1, is->MXSTEP, 0, 1, is->TCUR);
+	recordMessage<MessageId::MxstepReached>(is->MXSTEP, is->TCUR);
 	returnInterrupted(c, ODESOLV_ISTATE_EXCESS_WORK);
 	return Flow::Returned;
     }
@@ -416,8 +411,7 @@ prepareStep(DriverCall &c)
     DVec ewt{ewtAt(c)};
     for (int i = 1; i <= n; ++i) {
 	if (!(ewt(i) > 0.0)) {
-	    recordMessage(MessageId::WeightNotPositive, 1, i, 0, 2, is->TCUR,
-		    ewt(i));
+	    recordMessage<MessageId::WeightNotPositive>(i, is->TCUR, ewt(i));
 	    returnInterrupted(c, ODESOLV_ISTATE_ZERO_WEIGHT);
 	    return Flow::Returned;
 	}
@@ -447,10 +441,10 @@ checkAttainableAccuracy(DriverCall &c)
     /* "No step taken yet" is asked of INITDONE, not of NST == 0: the step
      * counter reads 0 again after 2^32 steps. */
     if (is->INITDONE == 0) {
-	recordMessage(MessageId::AccuracyAtStart, 0, 0, 0, 1, tolsf);
+	recordMessage<MessageId::AccuracyAtStart>(tolsf);
 	refuse(c);
     } else {
-	recordMessage(MessageId::TooMuchAccuracy, 0, 0, 0, 2, is->TCUR, tolsf);
+	recordMessage<MessageId::TooMuchAccuracy>(is->TCUR, tolsf);
 	returnInterrupted(c, ODESOLV_ISTATE_EXCESS_ACCURACY);
     }
     return Flow::Returned;
@@ -474,9 +468,9 @@ warnIfStepVanishes(DriverCall &c)
     if (is->HNILCOUNT > is->MXHNIL) {
 	return;
     }
-    recordMessage(MessageId::HnilWarning, 0, 0, 0, 2, is->TCUR, is->H);
+    recordMessage<MessageId::HnilWarning>(is->TCUR, is->H);
     if (is->HNILCOUNT == is->MXHNIL) {
-	recordMessage(MessageId::HnilLimit, 1, is->MXHNIL);
+	recordMessage<MessageId::HnilLimit>(is->MXHNIL);
     }
 }
 
@@ -534,10 +528,12 @@ noteMethodSwitch(DriverCall &c)
     ss->IWORKSHORT = (ss->IWORKSHORT < 1) ? ss->IWORKSHORT : 1;
     is->STARTMODE = ODESOLV_START_CHANGED;
     if (ss->IXPR != 0) {
-	recordMessage(is->METHOD == ODESOLV_METHOD_BDF ? MessageId::SwitchToBdf
-		: MessageId::SwitchToAdams);
-	recordMessage(MessageId::SwitchDetails, 1, is->NST, 0, 2, is->TCUR,
-		is->H);
+	if (is->METHOD == ODESOLV_METHOD_BDF) {
+	    recordMessage<MessageId::SwitchToBdf>();
+	} else {
+	    recordMessage<MessageId::SwitchToAdams>();
+	}
+	recordMessage<MessageId::SwitchDetails>(is->NST, is->TCUR, is->H);
     }
 }
 

@@ -37,12 +37,12 @@ clampToInt(std::int64_t v)
     return v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
 
-/* Refuses the call with a message and returns Flow::Returned. */
+/* Refuses the call with message Id and returns Flow::Returned. */
+template <MessageId Id, typename... Values>
 Flow
-refuseWith(DriverCall &c, MessageId id, int nint = 0, int i1 = 0, int i2 = 0,
-	int nreal = 0, double r1 = 0.0, double r2 = 0.0)
+refuseWith(DriverCall &c, Values... values)
 {
-    recordMessage(id, nint, i1, i2, nreal, r1, r2);
+    recordMessage<Id>(values...);
     refuse(c);
     return Flow::Returned;
 }
@@ -88,22 +88,22 @@ checkArguments(DriverCall &c)
     const bool first = (c.startIstate == 1);
 
     if (c.neqIn < 1) {
-	return refuseWith(c, MessageId::NeqBelowOne, 1, c.neqIn);
+	return refuseWith<MessageId::NeqBelowOne>(c, c.neqIn);
     }
     if (!first && c.neqIn > is->NEQCUR) {
-	return refuseWith(c, MessageId::NeqIncreased, 2, is->NEQCUR, c.neqIn);
+	return refuseWith<MessageId::NeqIncreased>(c, is->NEQCUR, c.neqIn);
     }
     is->NEQCUR = c.neqIn;
 
     if (c.itol < 1 || c.itol > 4) {
-	return refuseWith(c, MessageId::ItolIllegal, 1, c.itol);
+	return refuseWith<MessageId::ItolIllegal>(c, c.itol);
     }
     if (c.iopt < 0 || c.iopt > 1) {
-	return refuseWith(c, MessageId::IoptIllegal, 1, c.iopt);
+	return refuseWith<MessageId::IoptIllegal>(c, c.iopt);
     }
     if (c.jt != ODESOLV_JT_FULL_USER && c.jt != ODESOLV_JT_FULL_DQ
 	    && c.jt != ODESOLV_JT_BAND_USER && c.jt != ODESOLV_JT_BAND_DQ) {
-	return refuseWith(c, MessageId::JtIllegal, 1, c.jt);
+	return refuseWith<MessageId::JtIllegal>(c, c.jt);
     }
     c.ss->JTSAVED = c.jt;
 
@@ -111,19 +111,19 @@ checkArguments(DriverCall &c)
 	c.ml = getIwork(c, ODESOLV_IW_ML);
 	c.mu = getIwork(c, ODESOLV_IW_MU);
 	if (c.ml < 0 || c.ml >= is->NEQCUR) {
-	    return refuseWith(c, MessageId::MlIllegal, 2, c.ml, c.neqIn);
+	    return refuseWith<MessageId::MlIllegal>(c, c.ml, c.neqIn);
 	}
 	if (c.mu < 0 || c.mu >= is->NEQCUR) {
-	    return refuseWith(c, MessageId::MuIllegal, 2, c.mu, c.neqIn);
+	    return refuseWith<MessageId::MuIllegal>(c, c.mu, c.neqIn);
 	}
     }
 
     if (c.ng < 0) {
-	return refuseWith(c, MessageId::NgNegative, 1, c.ng);
+	return refuseWith<MessageId::NgNegative>(c, c.ng);
     }
     /* The number of root functions may change only right after a root. */
     if (!first && rs->ROOTFOUND == 0 && c.ng != rs->NGSAVED) {
-	return refuseWith(c, MessageId::NgChanged, 2, rs->NGSAVED, c.ng);
+	return refuseWith<MessageId::NgChanged>(c, rs->NGSAVED, c.ng);
     }
     rs->NGSAVED = c.ng;
     return Flow::Proceed;
@@ -171,18 +171,18 @@ readOptionalInputs(DriverCall &c)
 
     ss->IXPR = getIwork(c, ODESOLV_IW_IXPR);
     if (ss->IXPR < 0 || ss->IXPR > 1) {
-	return refuseWith(c, MessageId::IxprIllegal, 1, ss->IXPR);
+	return refuseWith<MessageId::IxprIllegal>(c, ss->IXPR);
     }
     is->MXSTEP = getIwork(c, ODESOLV_IW_MXSTEP);
     if (is->MXSTEP < 0) {
-	return refuseWith(c, MessageId::MxstepNegative, 1, is->MXSTEP);
+	return refuseWith<MessageId::MxstepNegative>(c, is->MXSTEP);
     }
     if (is->MXSTEP == 0) {
 	is->MXSTEP = kDefaultMxstep;
     }
     is->MXHNIL = getIwork(c, ODESOLV_IW_MXHNIL);
     if (is->MXHNIL < 0) {
-	return refuseWith(c, MessageId::MxhnilNegative, 1, is->MXHNIL);
+	return refuseWith<MessageId::MxhnilNegative>(c, is->MXHNIL);
     }
     if (is->MXHNIL == 0) {
 	is->MXHNIL = kDefaultMxhnil;
@@ -192,26 +192,22 @@ readOptionalInputs(DriverCall &c)
 	c.h0 = getRwork(c, ODESOLV_RW_H0);
 	ss->MXORDN = getIwork(c, ODESOLV_IW_MXORDN);
 	if (ss->MXORDN < 0) {
-	    return refuseWith(c, MessageId::MxordnNegative, 1, ss->MXORDN);
+	    return refuseWith<MessageId::MxordnNegative>(c, ss->MXORDN);
 	}
 	ss->MXORDN = cappedOrder(ss->MXORDN, kMaxOrderAdams);
 	ss->MXORDS = getIwork(c, ODESOLV_IW_MXORDS);
 	if (ss->MXORDS < 0) {
-	    return refuseWith(c, MessageId::MxordsNegative, 1, ss->MXORDS);
+	    return refuseWith<MessageId::MxordsNegative>(c, ss->MXORDS);
 	}
 	ss->MXORDS = cappedOrder(ss->MXORDS, kMaxOrderBdf);
 	/* An infinite H0 would otherwise be cut to HMAX or refused as a
 	 * TOUT too close to T, and a NaN one taken as "not given". */
 	if (!std::isfinite(c.h0)) {
-	    return refuseWith(c, MessageId::H0NotFinite, 0, 0, 0, 1, c.h0);
+	    return refuseWith<MessageId::H0NotFinite>(c, c.h0);
 	}
 	/* A given first step fixes the direction of integration. */
 	if ((c.tout - c.t) * c.h0 < 0.0) {
-	    recordMessageLine(MessageId::ToutBehindT, 0, 0, 0, 0, 2, c.tout,
-		    c.t);
-	    recordMessageLine(MessageId::ToutBehindT, 1, 0, 0, 0, 1, c.h0);
-	    refuse(c);
-	    return Flow::Returned;
+	    return refuseWith<MessageId::ToutBehindT>(c, c.tout, c.t, c.h0);
 	}
     }
 
@@ -219,24 +215,23 @@ readOptionalInputs(DriverCall &c)
      * but is refused rather than taken for "none". */
     const double hmax = getRwork(c, ODESOLV_RW_HMAX);
     if (hmax < 0.0) {
-	return refuseWith(c, MessageId::HmaxNegative, 0, 0, 0, 1, hmax);
+	return refuseWith<MessageId::HmaxNegative>(c, hmax);
     }
     if (std::isnan(hmax)) {
-	return refuseWith(c, MessageId::HmaxNotANumber, 0, 0, 0, 1, hmax);
+	return refuseWith<MessageId::HmaxNotANumber>(c, hmax);
     }
     is->HMAXINV = (hmax > 0.0) ? 1.0 / hmax : 0.0;
     is->HMIN = getRwork(c, ODESOLV_RW_HMIN);
     if (is->HMIN < 0.0) {
-	return refuseWith(c, MessageId::HminNegative, 0, 0, 0, 1, is->HMIN);
+	return refuseWith<MessageId::HminNegative>(c, is->HMIN);
     }
     /* Step sizes both at least HMIN and at most HMAX must exist: else
      * the step control fails later with a message that names neither. */
     if (!std::isfinite(is->HMIN)) {
-	return refuseWith(c, MessageId::HminNotFinite, 0, 0, 0, 1, is->HMIN);
+	return refuseWith<MessageId::HminNotFinite>(c, is->HMIN);
     }
     if (hmax > 0.0 && is->HMIN > hmax) {
-	return refuseWith(c, MessageId::HminAboveHmax, 0, 0, 0, 2, is->HMIN,
-		hmax);
+	return refuseWith<MessageId::HminAboveHmax>(c, is->HMIN, hmax);
     }
     return Flow::Proceed;
 }
@@ -307,7 +302,7 @@ layOutWork(DriverCall &c)
     if (first) {
 	is->OFFNORDSIECK = clampToInt(w.yhStart);
     } else if (w.yhStart != is->OFFNORDSIECK && !moveNordsieck(c, w.yhStart)) {
-	recordMessage(MessageId::RworkTooShortNow, 0, 0, 0, 1, is->TCUR);
+	recordMessage<MessageId::RworkTooShortNow>(is->TCUR);
 	returnInterrupted(c, ODESOLV_ISTATE_WORK_SHORT);
 	return Flow::Returned;
     }
@@ -321,19 +316,19 @@ layOutWork(DriverCall &c)
     const std::int64_t lrw = c.lrw, liw = c.liw;
     if (first) {
 	if (lrw < w.lenRwCur) {
-	    return refuseWith(c, MessageId::RworkTooShort, 2, lenRw, c.lrw);
+	    return refuseWith<MessageId::RworkTooShort>(c, lenRw, c.lrw);
 	}
 	if (liw < w.lenIwCur) {
-	    return refuseWith(c, MessageId::IworkTooShort, 2, lenIw, c.liw);
+	    return refuseWith<MessageId::IworkTooShort>(c, lenIw, c.liw);
 	}
     } else {
 	if (lrw < w.lenRwCur) {
-	    recordMessage(MessageId::RworkTooShortNow, 0, 0, 0, 1, is->TCUR);
+	    recordMessage<MessageId::RworkTooShortNow>(is->TCUR);
 	    returnInterrupted(c, ODESOLV_ISTATE_WORK_SHORT);
 	    return Flow::Returned;
 	}
 	if (liw < w.lenIwCur) {
-	    recordMessage(MessageId::IworkTooShortNow, 0, 0, 0, 1, is->TCUR);
+	    recordMessage<MessageId::IworkTooShortNow>(is->TCUR);
 	    returnInterrupted(c, ODESOLV_ISTATE_WORK_SHORT);
 	    return Flow::Returned;
 	}
@@ -345,7 +340,7 @@ layOutWork(DriverCall &c)
     ss->RWORKSHORT = 0;
     if (lrw < w.lenRw) {
 	ss->RWORKSHORT = 2;
-	recordMessage(MessageId::RworkShortWarning, 2, lenRw, c.lrw);
+	recordMessage<MessageId::RworkShortWarning>(lenRw, c.lrw);
     }
     is->OFFEWT = static_cast<int>(offEwt);
     is->OFFSAVEDF = static_cast<int>(offEwt + neq);
@@ -354,7 +349,7 @@ layOutWork(DriverCall &c)
     ss->IWORKSHORT = 0;
     if (liw < w.lenIw) {
 	ss->IWORKSHORT = 2;
-	recordMessage(MessageId::IworkShortWarning, 2, lenIw, c.liw);
+	recordMessage<MessageId::IworkShortWarning>(lenIw, c.liw);
     }
     return Flow::Proceed;
 }
@@ -378,16 +373,16 @@ checkTolerances(DriverCall &c)
 	    atoli = c.atol[i - 1];
 	}
 	if (rtoli < 0.0) {
-	    return refuseWith(c, MessageId::RtolNegative, 1, i, 0, 1, rtoli);
+	    return refuseWith<MessageId::RtolNegative>(c, i, rtoli);
 	}
 	if (atoli < 0.0) {
-	    return refuseWith(c, MessageId::AtolNegative, 1, i, 0, 1, atoli);
+	    return refuseWith<MessageId::AtolNegative>(c, i, atoli);
 	}
 	if (!std::isfinite(rtoli)) {
-	    return refuseWith(c, MessageId::RtolNotFinite, 1, i, 0, 1, rtoli);
+	    return refuseWith<MessageId::RtolNotFinite>(c, i, rtoli);
 	}
 	if (!std::isfinite(atoli)) {
-	    return refuseWith(c, MessageId::AtolNotFinite, 1, i, 0, 1, atoli);
+	    return refuseWith<MessageId::AtolNotFinite>(c, i, atoli);
 	}
     }
     return Flow::Proceed;
@@ -403,7 +398,7 @@ checkInitialValues(DriverCall &c)
     for (int i = 1; i <= c.is->NEQCUR; ++i) {
 	const double yi = c.y[i - 1];
 	if (!std::isfinite(yi)) {
-	    return refuseWith(c, MessageId::YNotFinite, 1, i, 0, 1, yi);
+	    return refuseWith<MessageId::YNotFinite>(c, i, yi);
 	}
     }
     return Flow::Proceed;
@@ -432,7 +427,7 @@ computeFirstStep(DriverCall &c)
     const double tscale = std::fmax(std::fabs(c.t), std::fabs(c.tout));
 
     if (span < 2.0 * u * tscale) {
-	return refuseWith(c, MessageId::ToutTooClose, 0, 0, 0, 2, c.tout, c.t);
+	return refuseWith<MessageId::ToutTooClose>(c, c.tout, c.t);
     }
 
     double tolest = c.rtol[0];
@@ -497,7 +492,7 @@ chooseFirstStep(DriverCall &c)
 	c.h0 = OdesolvD_sign(&hmax, &c.h0);
     }
     if (c.h0 == 0.0 || !std::isfinite(c.h0)) {
-	return refuseWith(c, MessageId::ToutTooClose, 0, 0, 0, 2, c.tout, c.t);
+	return refuseWith<MessageId::ToutTooClose>(c, c.tout, c.t);
     }
     return Flow::Proceed;
 }
@@ -517,8 +512,7 @@ initialWeights(DriverCall &c)
     DVec ewt{ewtBase};
     for (int i = 1; i <= n; ++i) {
 	if (!(ewt(i) > 0.0)) {
-	    return refuseWith(c, MessageId::InitialWeightNotPositive, 1, i, 0,
-		    1, ewt(i));
+	    return refuseWith<MessageId::InitialWeightNotPositive>(c, i, ewt(i));
 	}
 	ewt(i) = 1.0 / ewt(i);
     }
@@ -580,11 +574,11 @@ iterMatrixFits(DriverCall &c, int kind)
 	const int ml = getIwork(c, ODESOLV_IW_ML);
 	const int mu = getIwork(c, ODESOLV_IW_MU);
 	if (ml < 0 || ml >= n) {
-	    refuseWith(c, MessageId::MlIllegal, 2, ml, is->NEQCUR);
+	    refuseWith<MessageId::MlIllegal>(c, ml, is->NEQCUR);
 	    return false;
 	}
 	if (mu < 0 || mu >= n) {
-	    refuseWith(c, MessageId::MuIllegal, 2, mu, is->NEQCUR);
+	    refuseWith<MessageId::MuIllegal>(c, mu, is->NEQCUR);
 	    return false;
 	}
 	need = (2 * static_cast<std::int64_t>(ml) + mu + 1) * n + 2;
@@ -594,7 +588,7 @@ iterMatrixFits(DriverCall &c, int kind)
     /* The matrix area ends where EWT begins. */
     if (need > static_cast<std::int64_t>(is->OFFEWT) - is->OFFITERMATRIX) {
 	const std::int64_t length = is->OFFITERMATRIX - 1 + need + 3 * n;
-	refuseWith(c, MessageId::RworkTooShort, 2,
+	refuseWith<MessageId::RworkTooShort>(c,
 		static_cast<int>(std::min<std::int64_t>(length, INT_MAX)), c.lrw);
 	return false;
     }
@@ -609,34 +603,36 @@ continuationFits(DriverCall &c)
     /* Y, and RTOL and ATOL when ITOL makes them arrays, are NEQ(1) long;
      * F is told NEQ(1) and fills that many values into our arrays. */
     if (c.neqIn != is->NEQCUR) {
-	refuseWith(c, MessageId::NeqChanged, 2, is->NEQCUR, c.neqIn);
+	refuseWith<MessageId::NeqChanged>(c, is->NEQCUR, c.neqIn);
 	return false;
     }
     const int layoutNg = rs->OFFGRIGHT - rs->OFFGLEFT;
     if (c.ng != rs->NGSAVED || layoutNg != rs->NGSAVED) {
-	refuseWith(c, MessageId::NgChanged, 2, layoutNg, c.ng);
+	refuseWith<MessageId::NgChanged>(c, layoutNg, c.ng);
 	return false;
     }
     /* CORRACC comes last in RWORK; the pivots follow IWORK(20). */
     const std::int64_t needRw =
 	    static_cast<std::int64_t>(is->OFFCORRACC) + is->NEQCUR - 1;
     if (static_cast<std::int64_t>(c.lrw) < needRw) {
-	refuseWith(c, MessageId::RworkTooShort, 2, static_cast<int>(needRw),
+	refuseWith<MessageId::RworkTooShort>(c, static_cast<int>(needRw),
 		c.lrw);
 	return false;
     }
-    const bool pivots = c.ss->IWORKSHORT == 0 || is->METHOD == ODESOLV_METHOD_BDF;
+    const bool pivots = c.ss->IWORKSHORT == 0
+	    || is->METHOD == ODESOLV_METHOD_BDF;
     const std::int64_t needIw = pivots
 	    ? static_cast<std::int64_t>(kOptionalSlots) + is->NEQCUR : 0;
     if (static_cast<std::int64_t>(c.liw) < needIw) {
-	refuseWith(c, MessageId::IworkTooShort, 2, static_cast<int>(needIw),
+	refuseWith<MessageId::IworkTooShort>(c, static_cast<int>(needIw),
 		c.liw);
 	return false;
     }
     /* The matrix kind in use, and the one a switch to BDF would take;
      * with an RWORK long enough for the Adams method only, a switch ends
      * the call before any matrix is formed. */
-    const bool matrix = c.ss->RWORKSHORT == 0 || is->METHOD == ODESOLV_METHOD_BDF;
+    const bool matrix = c.ss->RWORKSHORT == 0
+	    || is->METHOD == ODESOLV_METHOD_BDF;
     if (matrix && (!iterMatrixFits(c, is->ITERKIND)
 	    || !iterMatrixFits(c, c.ss->JTSAVED))) {
 	return false;
@@ -655,11 +651,11 @@ bool
 timesAreFinite(DriverCall &c, bool withT)
 {
     if (withT && !std::isfinite(c.t)) {
-	refuseWith(c, MessageId::TNotFinite, 0, 0, 0, 1, c.t);
+	refuseWith<MessageId::TNotFinite>(c, c.t);
 	return false;
     }
     if (!std::isfinite(c.tout)) {
-	refuseWith(c, MessageId::ToutNotFinite, 0, 0, 0, 1, c.tout);
+	refuseWith<MessageId::ToutNotFinite>(c, c.tout);
 	return false;
     }
     return true;
@@ -674,7 +670,7 @@ tcritIsFinite(DriverCall &c)
     }
     const double tcrit = getRwork(c, ODESOLV_RW_TCRIT);
     if (!std::isfinite(tcrit)) {
-	refuseWith(c, MessageId::TcritNotFinite, 0, 0, 0, 1, tcrit);
+	refuseWith<MessageId::TcritNotFinite>(c, tcrit);
 	return false;
     }
     return true;
@@ -704,18 +700,18 @@ EntryOutcome
 checkEntry(DriverCall &c)
 {
     if (c.istate < 1 || c.istate > 3) {
-	recordMessage(MessageId::IstateIllegal, 1, c.istate);
+	recordMessage<MessageId::IstateIllegal>(c.istate);
 	if (c.istate < 0) {
 	    /* The caller ignored an error return: refuse again, and keep
 	     * its ISTATE. */
-	    recordMessage(MessageId::InfiniteLoop);
+	    recordMessage<MessageId::InfiniteLoop>();
 	    return EntryOutcome::Returned;
 	}
 	refuse(c);
 	return EntryOutcome::Returned;
     }
     if (c.itask < 1 || c.itask > 5) {
-	refuseWith(c, MessageId::ItaskIllegal, 1, c.itask);
+	refuseWith<MessageId::ItaskIllegal>(c, c.itask);
 	return EntryOutcome::Returned;
     }
     c.rs->ITASKSAVED = c.itask;
@@ -731,7 +727,7 @@ checkEntry(DriverCall &c)
 	return tcritIsFinite(c) ? EntryOutcome::SetUp : EntryOutcome::Returned;
     }
     if (c.is->INITDONE == 0) {
-	refuseWith(c, MessageId::NotInitialized);
+	refuseWith<MessageId::NotInitialized>(c);
 	return EntryOutcome::Returned;
     }
     if (!timesAreFinite(c, false) || !tcritIsFinite(c)) {
@@ -842,8 +838,7 @@ startProblem(DriverCall &c)
 	    || c.itask == ODESOLV_ITASK_ONE_STEP_TCRIT) {
 	c.tcrit = c.rwork[ODESOLV_RW_TCRIT - 1];
 	if ((c.tcrit - c.tout) * (c.tout - c.t) < 0.0) {
-	    return refuseWith(c, MessageId::TcritBehindTout, 0, 0, 0, 2,
-		    c.tcrit, c.tout);
+	    return refuseWith<MessageId::TcritBehindTout>(c, c.tcrit, c.tout);
 	}
 	if (c.h0 != 0.0 && (c.t + c.h0 - c.tcrit) * c.h0 > 0.0) {
 	    c.h0 = c.tcrit - c.t;
@@ -889,7 +884,7 @@ startProblem(DriverCall &c)
 	    && rootCheck(c, ODESOLV_ROOTJOB_START) != ODESOLV_ROOTCHECK_NONE) {
 	/* The check stepped Y away from the start; T has not moved. */
 	OdesolvDcopy(&n, col1, &one, c.y, &one);
-	return refuseWith(c, MessageId::RootAtStart);
+	return refuseWith<MessageId::RootAtStart>(c);
     }
     return Flow::Proceed;
 }

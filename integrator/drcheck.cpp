@@ -102,7 +102,8 @@ solutionAt(RootCheck &rc, double t)
  * Start of a problem (TCUR is the initial point, Y the initial values).
  * Evaluates g there; a function that is exactly zero is stepped away from
  * by a small first-order Taylor step of at least a tenth of the first
- * step.  Returns ODESOLV_ROOTCHECK_AT_START when some g_i is still zero afterwards.
+ * step.  Returns ODESOLV_ROOTCHECK_AT_START when some g_i is still zero
+ * afterwards.
  * Writes TLEFT, GLEFT, NGE and, after the move, Y.
  */
 int
@@ -125,7 +126,8 @@ checkAtStart(RootCheck &rc)
 	y(i) = y(i) + d * yh(i, 2);
     }
     evalG(rc, rs->TLEFT, rc.gLeft);
-    return anyZero(rc, rc.gLeft) ? ODESOLV_ROOTCHECK_AT_START : ODESOLV_ROOTCHECK_NONE;
+    return anyZero(rc, rc.gLeft) ? ODESOLV_ROOTCHECK_AT_START
+	    : ODESOLV_ROOTCHECK_NONE;
 }
 
 /*

@@ -16,7 +16,7 @@ WorkLayout
 computeWorkLayout(const WorkLayoutInput &in)
 {
     WorkLayout w;
-    bool band = (in.jt == ODESOLV_JT_BAND_USER || in.jt == ODESOLV_JT_BAND_DQ);
+    bool band = in.jt == ODESOLV_JT_BAND_USER || in.jt == ODESOLV_JT_BAND_DQ;
 
     w.offGLeft = kOptionalSlots + 1;
     w.offGRight = w.offGLeft + in.ng;
@@ -29,7 +29,8 @@ computeWorkLayout(const WorkLayoutInput &in)
     w.lastAdams = w.yhStart + (in.maxOrderAdams + 1) * in.yhLead - 1;
     w.lastBdf = w.offIterMatrix + w.lenIterMatrix - 1;
     w.lenRw = std::max(w.lastAdams, w.lastBdf) + 3 * in.neqCur;
-    w.lenRwCur = (in.method == ODESOLV_METHOD_BDF ? w.lastBdf : w.lastAdams) + 3 * in.neqCur;
+    w.lenRwCur = (in.method == ODESOLV_METHOD_BDF ? w.lastBdf : w.lastAdams)
+	    + 3 * in.neqCur;
     w.lenIw = kOptionalSlots + in.neqCur;
     w.lenIwCur = (in.method == ODESOLV_METHOD_BDF) ? w.lenIw : kOptionalSlots;
     return w;
