@@ -45,29 +45,6 @@ enum class LoopEntry {
     AccuracyTest		/* first step of a problem: weights are set */
 };
 
-/* Stores v at RWORK(pos) / IWORK(pos) when the position lies within. */
-void
-putRwork(DriverCall &c, int pos, double v)
-{
-    if (pos <= c.lrw) {
-	c.rwork[pos - 1] = v;
-    }
-}
-
-void
-putIwork(DriverCall &c, int pos, int v)
-{
-    if (pos <= c.liw) {
-	c.iwork[pos - 1] = v;
-    }
-}
-
-double *
-ewtAt(const DriverCall &c)
-{
-    return rworkAt(c, c.is->OFFEWT);
-}
-
 /*
  * The optional outputs, written at the end of every return with results,
  * and TLASTRETURN := the T returned.
@@ -77,18 +54,18 @@ writeOptionalOutputs(DriverCall &c)
 {
     const IntegratorState *is = c.is;
     const SwitchingState *ss = c.ss;
-    putRwork(c, ODESOLV_RW_HU, is->HU);
-    putRwork(c, ODESOLV_RW_HCUR, is->H);
-    putRwork(c, ODESOLV_RW_TCUR, is->TCUR);
-    putRwork(c, ODESOLV_RW_TSW, ss->TSW);
-    putIwork(c, ODESOLV_IW_NGE, c.rs->NGE);
-    putIwork(c, ODESOLV_IW_NST, is->NST);
-    putIwork(c, ODESOLV_IW_NFE, is->NFE);
-    putIwork(c, ODESOLV_IW_NJE, is->NJE);
-    putIwork(c, ODESOLV_IW_NQU, is->NQU);
-    putIwork(c, ODESOLV_IW_NQCUR, is->NQCUR);
-    putIwork(c, ODESOLV_IW_MUSED, ss->MUSED);
-    putIwork(c, ODESOLV_IW_MCUR, is->METHOD);
+    c.rwork.put(ODESOLV_RW_HU, is->HU);
+    c.rwork.put(ODESOLV_RW_HCUR, is->H);
+    c.rwork.put(ODESOLV_RW_TCUR, is->TCUR);
+    c.rwork.put(ODESOLV_RW_TSW, ss->TSW);
+    c.iwork.put(ODESOLV_IW_NGE, c.rs->NGE);
+    c.iwork.put(ODESOLV_IW_NST, is->NST);
+    c.iwork.put(ODESOLV_IW_NFE, is->NFE);
+    c.iwork.put(ODESOLV_IW_NJE, is->NJE);
+    c.iwork.put(ODESOLV_IW_NQU, is->NQU);
+    c.iwork.put(ODESOLV_IW_NQCUR, is->NQCUR);
+    c.iwork.put(ODESOLV_IW_MUSED, ss->MUSED);
+    c.iwork.put(ODESOLV_IW_MCUR, is->METHOD);
     c.rs->TLASTRETURN = c.t;
 }
 
@@ -103,7 +80,7 @@ copySolutionAtTcur(DriverCall &c)
 {
     const int n = c.is->NEQCUR;
     const std::int64_t first = c.is->OFFNORDSIECK;
-    if (first < 1 || first + n - 1 > static_cast<std::int64_t>(c.lrw)) {
+    if (first < 1 || first + n - 1 > static_cast<std::int64_t>(c.rwork.length)) {
 	return;
     }
     const int one = 1;
@@ -131,7 +108,7 @@ void
 storeLargestErrorComponent(DriverCall &c)
 {
     const IntegratorState *is = c.is;
-    CDVec acc{rworkAt(c, is->OFFCORRACC)};
+    CDVec acc{c.rwork.at(is->OFFCORRACC)};
     CDVec ewt{ewtAt(c)};
     double largest = 0.0;
     int imxer = 1;
@@ -142,7 +119,7 @@ storeLargestErrorComponent(DriverCall &c)
 	    imxer = i;
 	}
     }
-    putIwork(c, ODESOLV_IW_IMXER, imxer);
+    c.iwork.put(ODESOLV_IW_IMXER, imxer);
 }
 
 /*
@@ -335,7 +312,7 @@ continueProblem(DriverCall &c)
 	return Flow::Returned;
     }
     case ODESOLV_ITASK_NORMAL_TCRIT:
-	c.tcrit = c.rwork[ODESOLV_RW_TCRIT - 1];
+	c.tcrit = c.rwork.get(ODESOLV_RW_TCRIT);
 	if ((is->TCUR - c.tcrit) * h > 0.0) {
 	    recordMessage<MessageId::TcritBehindTcur>(c.tcrit, is->TCUR);
 	    refuse(c);
@@ -352,7 +329,7 @@ continueProblem(DriverCall &c)
 	}
 	return approachTcrit(c);
     default: /* ODESOLV_ITASK_ONE_STEP_TCRIT */
-	c.tcrit = c.rwork[ODESOLV_RW_TCRIT - 1];
+	c.tcrit = c.rwork.get(ODESOLV_RW_TCRIT);
 	if ((is->TCUR - c.tcrit) * h > 0.0) {
 	    recordMessage<MessageId::TcritBehindTcur>(c.tcrit, is->TCUR);
 	    refuse(c);
@@ -437,7 +414,7 @@ checkAttainableAccuracy(DriverCall &c)
 	return Flow::Proceed;
     }
     tolsf = tolsf * 2.0;
-    putRwork(c, ODESOLV_RW_TOLSF, tolsf);
+    c.rwork.put(ODESOLV_RW_TOLSF, tolsf);
     /* "No step taken yet" is asked of INITDONE, not of NST == 0: the step
      * counter reads 0 again after 2^32 steps. */
     if (is->INITDONE == 0) {
@@ -480,18 +457,18 @@ warnIfStepVanishes(DriverCall &c)
  * step routine accepted with a solution that is not finite.
  */
 Flow
-takeStep(DriverCall &c)
+callStepRoutine(DriverCall &c)
 {
     IntegratorState *is = c.is;
     double *nordsieck = nordsieckAt(c);
     /* Under the Adams method with a short RWORK the matrix area may lie
      * beyond the array; the step routine does not use it then. */
-    double *iterMatrix = (is->OFFITERMATRIX <= c.lrw)
-	    ? rworkAt(c, is->OFFITERMATRIX) : nullptr;
+    double *iterMatrix = (is->OFFITERMATRIX <= c.rwork.length)
+	    ? c.rwork.at(is->OFFITERMATRIX) : nullptr;
     /* The integrator's own matrix routines (null), on the call's blocks. */
-    kivran::takeStep(is, c.ss, c.neq, c.y, nordsieck, &is->YHLEAD, nordsieck,
-	    ewtAt(c), rworkAt(c, is->OFFSAVEDF), rworkAt(c, is->OFFCORRACC),
-	    iterMatrix, c.iwork, c.f, c.jac, nullptr);
+    kivran::advanceOneStep(is, c.ss, c.neq, c.y, nordsieck, &is->YHLEAD,
+	    nordsieck, ewtAt(c), c.rwork.at(is->OFFSAVEDF), c.rwork.at(is->OFFCORRACC),
+	    iterMatrix, c.iwork.base, c.f, c.jac, nullptr);
 
     const int result = is->STEPRESULT;
     if (result < 0) {
@@ -604,7 +581,7 @@ integrate(DriverCall &c, LoopEntry entry)
 	    return;
 	}
 	warnIfStepVanishes(c);
-	if (takeStep(c) == Flow::Returned || finishStep(c) == Flow::Returned) {
+	if (callStepRoutine(c) == Flow::Returned || finishStep(c) == Flow::Returned) {
 	    return;
 	}
     }
@@ -629,7 +606,7 @@ runCall(DriverCall &c)
 	return;
     }
     if (c.startIstate == ODESOLV_ISTATE_START) {
-	if (startProblem(c) == Flow::Proceed) {
+	if (initialiseProblem(c) == Flow::Proceed) {
 	    integrate(c, LoopEntry::AccuracyTest);
 	}
 	return;
@@ -676,8 +653,8 @@ rootCheck(DriverCall &c, int job)
     const RootState *rs = c.rs;
     int result = 0;
     checkRoots(c.is, c.rs, &job, c.g, c.neq, c.y, nordsieckAt(c),
-	    &c.is->YHLEAD, rworkAt(c, rs->OFFGLEFT), rworkAt(c, rs->OFFGRIGHT),
-	    rworkAt(c, rs->OFFGTRIAL), c.rootFlags, &result);
+	    &c.is->YHLEAD, c.rwork.at(rs->OFFGLEFT), c.rwork.at(rs->OFFGRIGHT),
+	    c.rwork.at(rs->OFFGTRIAL), c.rootFlags, &result);
     return result;
 }
 
@@ -727,10 +704,8 @@ OdesolvDlsodar(OdesolvDerivProc *F, int *NEQ, double *Y, double *T,
     c.itask = *ITASK;
     c.istate = *ISTATE;
     c.iopt = *IOPT;
-    c.rwork = RWORK;
-    c.lrw = *LRW;
-    c.iwork = IWORK;
-    c.liw = *LIW;
+    c.rwork = CallerArray<double>{RWORK, *LRW};
+    c.iwork = CallerArray<int>{IWORK, *LIW};
     c.jac = JAC;
     c.jt = *JT;
     c.g = G;

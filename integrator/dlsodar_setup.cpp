@@ -47,34 +47,6 @@ refuseWith(DriverCall &c, Values... values)
     return Flow::Returned;
 }
 
-/* Stores v at IWORK(pos) when the position lies within LIW. */
-void
-putIwork(DriverCall &c, int pos, int v)
-{
-    if (pos <= c.liw) {
-	c.iwork[pos - 1] = v;
-    }
-}
-
-/*
- * IWORK(pos) and RWORK(pos) of an optional input, or 0 when the position
- * lies beyond the array.  The optional inputs are read before the lengths
- * are checked; an array shorter than its 20 header positions reads as the
- * defaults there, and the length check then refuses the call (message 17
- * or 18) without any access outside the caller's array.
- */
-int
-getIwork(const DriverCall &c, int pos)
-{
-    return pos <= c.liw ? c.iwork[pos - 1] : 0;
-}
-
-double
-getRwork(const DriverCall &c, int pos)
-{
-    return pos <= c.lrw ? c.rwork[pos - 1] : 0.0;
-}
-
 /*
  * Number of equations, the codes ITOL, IOPT, JT, the half-bandwidths and
  * the number of root functions.  Sets NEQCUR, JTSAVED and NGSAVED; keeps
@@ -108,8 +80,8 @@ checkArguments(DriverCall &c)
     c.ss->JTSAVED = c.jt;
 
     if (c.jt == ODESOLV_JT_BAND_USER || c.jt == ODESOLV_JT_BAND_DQ) {
-	c.ml = getIwork(c, ODESOLV_IW_ML);
-	c.mu = getIwork(c, ODESOLV_IW_MU);
+	c.ml = c.iwork.get(ODESOLV_IW_ML);
+	c.mu = c.iwork.get(ODESOLV_IW_MU);
 	if (c.ml < 0 || c.ml >= is->NEQCUR) {
 	    return refuseWith<MessageId::MlIllegal>(c, c.ml, c.neqIn);
 	}
@@ -143,8 +115,11 @@ cappedOrder(int given, int limit)
 
 /*
  * The optional inputs: defaults for IOPT 0, else the values of RWORK and
- * IWORK in a fixed order, each stored before it is tested (a position
- * beyond a short array reads as 0, see getIwork).  H0 and the
+ * IWORK in a fixed order, each stored before it is tested.  They are read
+ * before the lengths are checked: a position beyond an array shorter than
+ * its 20 header positions reads as 0, the default, and the length check
+ * then refuses the call (message 17 or 18) without any access outside the
+ * caller's array.  H0 and the
  * maximum orders are taken on a first call only.  Sets IXPR, MXSTEP,
  * MXHNIL, HMIN, HMAXINV and, on a first call, MXORDN, MXORDS and H0.
  */
@@ -169,18 +144,18 @@ readOptionalInputs(DriverCall &c)
 	return Flow::Proceed;
     }
 
-    ss->IXPR = getIwork(c, ODESOLV_IW_IXPR);
+    ss->IXPR = c.iwork.get(ODESOLV_IW_IXPR);
     if (ss->IXPR < 0 || ss->IXPR > 1) {
 	return refuseWith<MessageId::IxprIllegal>(c, ss->IXPR);
     }
-    is->MXSTEP = getIwork(c, ODESOLV_IW_MXSTEP);
+    is->MXSTEP = c.iwork.get(ODESOLV_IW_MXSTEP);
     if (is->MXSTEP < 0) {
 	return refuseWith<MessageId::MxstepNegative>(c, is->MXSTEP);
     }
     if (is->MXSTEP == 0) {
 	is->MXSTEP = kDefaultMxstep;
     }
-    is->MXHNIL = getIwork(c, ODESOLV_IW_MXHNIL);
+    is->MXHNIL = c.iwork.get(ODESOLV_IW_MXHNIL);
     if (is->MXHNIL < 0) {
 	return refuseWith<MessageId::MxhnilNegative>(c, is->MXHNIL);
     }
@@ -189,13 +164,13 @@ readOptionalInputs(DriverCall &c)
     }
 
     if (first) {
-	c.h0 = getRwork(c, ODESOLV_RW_H0);
-	ss->MXORDN = getIwork(c, ODESOLV_IW_MXORDN);
+	c.h0 = c.rwork.get(ODESOLV_RW_H0);
+	ss->MXORDN = c.iwork.get(ODESOLV_IW_MXORDN);
 	if (ss->MXORDN < 0) {
 	    return refuseWith<MessageId::MxordnNegative>(c, ss->MXORDN);
 	}
 	ss->MXORDN = cappedOrder(ss->MXORDN, kMaxOrderAdams);
-	ss->MXORDS = getIwork(c, ODESOLV_IW_MXORDS);
+	ss->MXORDS = c.iwork.get(ODESOLV_IW_MXORDS);
 	if (ss->MXORDS < 0) {
 	    return refuseWith<MessageId::MxordsNegative>(c, ss->MXORDS);
 	}
@@ -213,7 +188,7 @@ readOptionalInputs(DriverCall &c)
 
     /* An infinite HMAX is no limit, as 0 is; NaN limits nothing either
      * but is refused rather than taken for "none". */
-    const double hmax = getRwork(c, ODESOLV_RW_HMAX);
+    const double hmax = c.rwork.get(ODESOLV_RW_HMAX);
     if (hmax < 0.0) {
 	return refuseWith<MessageId::HmaxNegative>(c, hmax);
     }
@@ -221,7 +196,7 @@ readOptionalInputs(DriverCall &c)
 	return refuseWith<MessageId::HmaxNotANumber>(c, hmax);
     }
     is->HMAXINV = (hmax > 0.0) ? 1.0 / hmax : 0.0;
-    is->HMIN = getRwork(c, ODESOLV_RW_HMIN);
+    is->HMIN = c.rwork.get(ODESOLV_RW_HMIN);
     if (is->HMIN < 0.0) {
 	return refuseWith<MessageId::HminNegative>(c, is->HMIN);
     }
@@ -254,7 +229,7 @@ moveNordsieck(DriverCall &c, std::int64_t yhStart)
     IntegratorState *is = c.is;
     const std::int64_t count =
 	    static_cast<std::int64_t>(is->NCOEF) * is->YHLEAD;
-    const std::int64_t lrw = c.lrw;
+    const std::int64_t lrw = c.rwork.length;
     if (is->OFFNORDSIECK < 1 || lrw < is->OFFNORDSIECK - 1 + count) {
 	return false;
     }
@@ -264,7 +239,7 @@ moveNordsieck(DriverCall &c, std::int64_t yhStart)
     const int n = static_cast<int>(count);
     const int target = static_cast<int>(yhStart);
     const int inc = (target > is->OFFNORDSIECK) ? -1 : 1;
-    OdesolvDcopy(&n, rworkAt(c, is->OFFNORDSIECK), &inc, rworkAt(c, target),
+    OdesolvDcopy(&n, c.rwork.at(is->OFFNORDSIECK), &inc, c.rwork.at(target),
 	    &inc);
     is->OFFNORDSIECK = target;
     return true;
@@ -310,16 +285,16 @@ layOutWork(DriverCall &c)
     is->OFFPIVOTS = 1;
     const int lenRw = clampToInt(w.lenRw);
     const int lenIw = clampToInt(w.lenIw);
-    putIwork(c, ODESOLV_IW_LENRW, lenRw);
-    putIwork(c, ODESOLV_IW_LENIW, lenIw);
+    c.iwork.put(ODESOLV_IW_LENRW, lenRw);
+    c.iwork.put(ODESOLV_IW_LENIW, lenIw);
 
-    const std::int64_t lrw = c.lrw, liw = c.liw;
+    const std::int64_t lrw = c.rwork.length, liw = c.iwork.length;
     if (first) {
 	if (lrw < w.lenRwCur) {
-	    return refuseWith<MessageId::RworkTooShort>(c, lenRw, c.lrw);
+	    return refuseWith<MessageId::RworkTooShort>(c, lenRw, c.rwork.length);
 	}
 	if (liw < w.lenIwCur) {
-	    return refuseWith<MessageId::IworkTooShort>(c, lenIw, c.liw);
+	    return refuseWith<MessageId::IworkTooShort>(c, lenIw, c.iwork.length);
 	}
     } else {
 	if (lrw < w.lenRwCur) {
@@ -340,7 +315,7 @@ layOutWork(DriverCall &c)
     ss->RWORKSHORT = 0;
     if (lrw < w.lenRw) {
 	ss->RWORKSHORT = 2;
-	recordMessage<MessageId::RworkShortWarning>(lenRw, c.lrw);
+	recordMessage<MessageId::RworkShortWarning>(lenRw, c.rwork.length);
     }
     is->OFFEWT = static_cast<int>(offEwt);
     is->OFFSAVEDF = static_cast<int>(offEwt + neq);
@@ -349,7 +324,7 @@ layOutWork(DriverCall &c)
     ss->IWORKSHORT = 0;
     if (liw < w.lenIw) {
 	ss->IWORKSHORT = 2;
-	recordMessage<MessageId::IworkShortWarning>(lenIw, c.liw);
+	recordMessage<MessageId::IworkShortWarning>(lenIw, c.iwork.length);
     }
     return Flow::Proceed;
 }
@@ -452,8 +427,8 @@ computeFirstStep(DriverCall &c)
     tolest = std::fmax(tolest, 100.0 * u);
     tolest = std::fmin(tolest, 0.001);
 
-    const double *col2 = rworkAt(c, is->OFFNORDSIECK + is->YHLEAD);
-    const double fnorm = OdesolvDmmorm(&n, col2, rworkAt(c, is->OFFEWT));
+    const double *col2 = c.rwork.at(is->OFFNORDSIECK + is->YHLEAD);
+    const double fnorm = OdesolvDmmorm(&n, col2, ewtAt(c));
     const double hinvsq = 1.0 / (tolest * tscale * tscale)
 	    + tolest * fnorm * fnorm;
     double h0 = 1.0 / std::sqrt(hinvsq);
@@ -507,7 +482,7 @@ initialWeights(DriverCall &c)
 {
     const IntegratorState *is = c.is;
     const int n = is->NEQCUR;
-    double *ewtBase = rworkAt(c, is->OFFEWT);
+    double *ewtBase = ewtAt(c);
     OdesolvDewset(&n, &c.itol, c.rtol, c.atol, nordsieckAt(c), ewtBase);
     DVec ewt{ewtBase};
     for (int i = 1; i <= n; ++i) {
@@ -538,8 +513,8 @@ void
 storeIncrementFactor(DriverCall &c)
 {
     const IntegratorState *is = c.is;
-    if (is->OFFITERMATRIX >= 1 && is->OFFITERMATRIX <= c.lrw) {
-	*rworkAt(c, is->OFFITERMATRIX) = std::sqrt(is->UNITROUND);
+    if (is->OFFITERMATRIX >= 1 && is->OFFITERMATRIX <= c.rwork.length) {
+	*c.rwork.at(is->OFFITERMATRIX) = std::sqrt(is->UNITROUND);
     }
 }
 
@@ -571,8 +546,8 @@ iterMatrixFits(DriverCall &c, int kind)
     if (kind == ODESOLV_JT_BAND_USER || kind == ODESOLV_JT_BAND_DQ) {
 	/* The iteration-matrix routines read ML and MU from IWORK(1) and
 	 * IWORK(2) at every formation. */
-	const int ml = getIwork(c, ODESOLV_IW_ML);
-	const int mu = getIwork(c, ODESOLV_IW_MU);
+	const int ml = c.iwork.get(ODESOLV_IW_ML);
+	const int mu = c.iwork.get(ODESOLV_IW_MU);
 	if (ml < 0 || ml >= n) {
 	    refuseWith<MessageId::MlIllegal>(c, ml, is->NEQCUR);
 	    return false;
@@ -589,7 +564,7 @@ iterMatrixFits(DriverCall &c, int kind)
     if (need > static_cast<std::int64_t>(is->OFFEWT) - is->OFFITERMATRIX) {
 	const std::int64_t length = is->OFFITERMATRIX - 1 + need + 3 * n;
 	refuseWith<MessageId::RworkTooShort>(c,
-		static_cast<int>(std::min<std::int64_t>(length, INT_MAX)), c.lrw);
+		static_cast<int>(std::min<std::int64_t>(length, INT_MAX)), c.rwork.length);
 	return false;
     }
     return true;
@@ -614,18 +589,18 @@ continuationFits(DriverCall &c)
     /* CORRACC comes last in RWORK; the pivots follow IWORK(20). */
     const std::int64_t needRw =
 	    static_cast<std::int64_t>(is->OFFCORRACC) + is->NEQCUR - 1;
-    if (static_cast<std::int64_t>(c.lrw) < needRw) {
+    if (static_cast<std::int64_t>(c.rwork.length) < needRw) {
 	refuseWith<MessageId::RworkTooShort>(c, static_cast<int>(needRw),
-		c.lrw);
+		c.rwork.length);
 	return false;
     }
     const bool pivots = c.ss->IWORKSHORT == 0
 	    || is->METHOD == ODESOLV_METHOD_BDF;
     const std::int64_t needIw = pivots
 	    ? static_cast<std::int64_t>(kOptionalSlots) + is->NEQCUR : 0;
-    if (static_cast<std::int64_t>(c.liw) < needIw) {
+    if (static_cast<std::int64_t>(c.iwork.length) < needIw) {
 	refuseWith<MessageId::IworkTooShort>(c, static_cast<int>(needIw),
-		c.liw);
+		c.iwork.length);
 	return false;
     }
     /* The matrix kind in use, and the one a switch to BDF would take;
@@ -668,7 +643,7 @@ tcritIsFinite(DriverCall &c)
 	    && c.itask != ODESOLV_ITASK_ONE_STEP_TCRIT) {
 	return true;
     }
-    const double tcrit = getRwork(c, ODESOLV_RW_TCRIT);
+    const double tcrit = c.rwork.get(ODESOLV_RW_TCRIT);
     if (!std::isfinite(tcrit)) {
 	refuseWith<MessageId::TcritNotFinite>(c, tcrit);
 	return false;
@@ -791,9 +766,8 @@ finishChangedCall(DriverCall &c)
     if (is->NEQCUR != is->YHLEAD) {
 	const int from = is->OFFNORDSIECK + is->NCOEF * is->YHLEAD;
 	const int to = is->OFFNORDSIECK + (is->MAXORDER + 1) * is->YHLEAD - 1;
-	DVec rw{c.rwork};
 	for (int pos = from; pos <= to; ++pos) {
-	    rw(pos) = 0.0;
+	    *c.rwork.at(pos) = 0.0;
 	}
     }
     if (is->METHOD == ODESOLV_METHOD_BDF) {
@@ -808,7 +782,7 @@ finishChangedCall(DriverCall &c)
 /*
  *----------------------------------------------------------------------
  *
- * startProblem --
+ * initialiseProblem --
  *
  *	ISTATE 1, after the setup: initialises the blocks for a new problem
  *	(Adams method, order 1, counters cleared), checks TCRIT for ITASK 4
@@ -823,7 +797,7 @@ finishChangedCall(DriverCall &c)
  */
 
 Flow
-startProblem(DriverCall &c)
+initialiseProblem(DriverCall &c)
 {
     IntegratorState *is = c.is;
     SwitchingState *ss = c.ss;
@@ -836,7 +810,7 @@ startProblem(DriverCall &c)
 
     if (c.itask == ODESOLV_ITASK_NORMAL_TCRIT
 	    || c.itask == ODESOLV_ITASK_ONE_STEP_TCRIT) {
-	c.tcrit = c.rwork[ODESOLV_RW_TCRIT - 1];
+	c.tcrit = c.rwork.get(ODESOLV_RW_TCRIT);
 	if ((c.tcrit - c.tout) * (c.tout - c.t) < 0.0) {
 	    return refuseWith<MessageId::TcritBehindTout>(c, c.tcrit, c.tout);
 	}
@@ -862,7 +836,7 @@ startProblem(DriverCall &c)
     /* Column 2 := f(T, Y), column 1 := Y. */
     const int n = is->NEQCUR;
     double *col1 = nordsieckAt(c);
-    double *col2 = rworkAt(c, is->OFFNORDSIECK + is->YHLEAD);
+    double *col2 = c.rwork.at(is->OFFNORDSIECK + is->YHLEAD);
     double t = c.t;
     c.f(c.neq, &t, c.y, col2);
     is->NFE = 1;

@@ -197,7 +197,7 @@ rescale(StepWork &w, bool hminFloor)
  * order i into the size of the order-i term), the Adams tables, order 1.
  */
 void
-startProblem(StepWork &w)
+prepareFirstStep(StepWork &w)
 {
     IntegratorState *is = w.is;
     SwitchingState *ss = w.ss;
@@ -764,7 +764,7 @@ loadCoefficients(StepWork &w)
 /*
  *----------------------------------------------------------------------
  *
- * kivran::takeStep --
+ * kivran::advanceOneStep --
  *
  *	Takes one step.  Y receives the corrected solution, the Nordsieck
  *	array (NORDSIECK with leading dimension YHLEAD, and the same storage
@@ -790,7 +790,7 @@ loadCoefficients(StepWork &w)
  */
 
 void
-kivran::takeStep(IntegratorState *is, SwitchingState *ss, int *NEQ,
+kivran::advanceOneStep(IntegratorState *is, SwitchingState *ss, int *NEQ,
 	double *Y, double *NORDSIECK, int *YHLEAD, double *NORDSIECKFLAT,
 	double *EWT, double *SAVEDF, double *CORRACC, double *ITERMATRIX,
 	int *PIVOTS, OdesolvDerivProc *F, OdesolvJacProc *JAC,
@@ -837,7 +837,7 @@ kivran::takeStep(IntegratorState *is, SwitchingState *ss, int *NEQ,
     } else if (mode == ODESOLV_START_NEW_H) {
 	callerChangedH(w);
     } else {
-	startProblem(w);
+	prepareFirstStep(w);
     }
 
     for (;;) {
@@ -868,7 +868,8 @@ kivran::takeStep(IntegratorState *is, SwitchingState *ss, int *NEQ,
  * OdesolvDstoda --
  *
  *	Takes one step on the calling thread's blocks, with the matrix
- *	routines MATFORM and MATSOLVE; see kivran::takeStep.  Returns 0.
+ *	routines MATFORM and MATSOLVE; see kivran::advanceOneStep.
+ *	Returns 0.
  *
  *----------------------------------------------------------------------
  */
@@ -883,7 +884,7 @@ OdesolvDstoda(int *NEQ, double *Y, double *NORDSIECK, int *YHLEAD,
     IntegratorState *is = kivran::currentIntegratorState();
     SwitchingState *ss = kivran::currentSwitchingState();
     const kivran::MatrixRoutines given{MATFORM, MATSOLVE};
-    kivran::takeStep(is, ss, NEQ, Y, NORDSIECK, YHLEAD, NORDSIECKFLAT, EWT,
-	    SAVEDF, CORRACC, ITERMATRIX, PIVOTS, F, JAC, &given);
+    kivran::advanceOneStep(is, ss, NEQ, Y, NORDSIECK, YHLEAD, NORDSIECKFLAT,
+	    EWT, SAVEDF, CORRACC, ITERMATRIX, PIVOTS, F, JAC, &given);
     return 0;
 }
