@@ -80,7 +80,8 @@ copySolutionAtTcur(DriverCall &c)
 {
     const int n = c.is->NEQCUR;
     const std::int64_t first = c.is->OFFNORDSIECK;
-    if (first < 1 || first + n - 1 > static_cast<std::int64_t>(c.rwork.length)) {
+    const std::int64_t lrw = c.rwork.length;
+    if (first < 1 || first + n - 1 > lrw) {
 	return;
     }
     const int one = 1;
@@ -467,8 +468,8 @@ callStepRoutine(DriverCall &c)
 	    ? c.rwork.at(is->OFFITERMATRIX) : nullptr;
     /* The integrator's own matrix routines (null), on the call's blocks. */
     kivran::advanceOneStep(is, c.ss, c.neq, c.y, nordsieck, &is->YHLEAD,
-	    nordsieck, ewtAt(c), c.rwork.at(is->OFFSAVEDF), c.rwork.at(is->OFFCORRACC),
-	    iterMatrix, c.iwork.base, c.f, c.jac, nullptr);
+	    nordsieck, ewtAt(c), c.rwork.at(is->OFFSAVEDF),
+	    c.rwork.at(is->OFFCORRACC), iterMatrix, c.iwork.base, c.f, c.jac, nullptr);
 
     const int result = is->STEPRESULT;
     if (result < 0) {
