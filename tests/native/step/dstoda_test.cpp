@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "kivran/odesolv.h"
+#include "support/first_step.h"
 #include "support/tcl_env.h"
 
 namespace {
@@ -187,33 +188,15 @@ public:
 	iwm[1] = s.mu;
 
 	IntegratorState &st = is();
-	SwitchingState &sw = ss();
-	st.NEQCUR = n;
-	st.YHLEAD = n;
-	st.H = s.h0;
-	st.TCUR = s.t0;
-	st.METHOD = 1;
-	st.ITERKIND = 0;
-	st.MAXORDER = s.mxordn;
-	st.HMIN = s.hmin;
-	st.HMAXINV = 0.0;
-	st.UNITROUND = OdesolvDumach();
-	st.MAXCORRITER = 3;
-	st.MAXSTEPSJAC = 20;
-	st.MAXCONVFAIL = 10;
-	st.JACCHANGEMAX = 0.3;
-	st.NST = 0;
-	st.NFE = 0;
-	st.NJE = 0;
-	st.NQU = 0;
-	st.NQCUR = 1;
-	st.HU = 0.0;
-	st.STARTMODE = 0;
-	sw.MXORDN = s.mxordn;
-	sw.MXORDS = s.mxords;
-	sw.JTSAVED = s.jt;
-	sw.MUSED = 0;
-	wm[0] = std::sqrt(st.UNITROUND);
+	kivran_test::FirstStep first;
+	first.n = n;
+	first.t0 = s.t0;
+	first.h0 = s.h0;
+	first.mxordn = s.mxordn;
+	first.mxords = s.mxords;
+	first.jt = s.jt;
+	first.hmin = s.hmin;
+	kivran_test::setUpFirstStep(st, ss(), first, wm.data());
 
 	/* Column 1 := y0, column 2 := H0 * f(t0, y0). */
 	std::vector<double> f0(un, 0.0);
