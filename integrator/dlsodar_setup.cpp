@@ -57,7 +57,7 @@ checkArguments(DriverCall &c)
 {
     IntegratorState *is = c.is;
     RootState *rs = c.rs;
-    const bool first = (c.startIstate == 1);
+    const bool first = (c.startIstate == ODESOLV_ISTATE_START);
 
     if (c.neqIn < 1) {
 	return refuseWith<MessageId::NeqBelowOne>(c, c.neqIn);
@@ -128,7 +128,7 @@ readOptionalInputs(DriverCall &c)
 {
     IntegratorState *is = c.is;
     SwitchingState *ss = c.ss;
-    const bool first = (c.startIstate == 1);
+    const bool first = (c.startIstate == ODESOLV_ISTATE_START);
 
     if (c.iopt == 0) {
 	ss->IXPR = 0;
@@ -261,7 +261,7 @@ layOutWork(DriverCall &c)
     IntegratorState *is = c.is;
     SwitchingState *ss = c.ss;
     RootState *rs = c.rs;
-    const bool first = (c.startIstate == 1);
+    const bool first = (c.startIstate == ODESOLV_ISTATE_START);
 
     if (first) {
 	is->METHOD = ODESOLV_METHOD_ADAMS;
@@ -674,7 +674,7 @@ tcritIsFinite(DriverCall &c)
 EntryOutcome
 checkEntry(DriverCall &c)
 {
-    if (c.istate < 1 || c.istate > 3) {
+    if (c.istate < ODESOLV_ISTATE_START || c.istate > ODESOLV_ISTATE_CHANGED) {
 	recordMessage<MessageId::IstateIllegal>(c.istate);
 	if (c.istate < 0) {
 	    /* The caller ignored an error return: refuse again, and keep
@@ -685,13 +685,14 @@ checkEntry(DriverCall &c)
 	refuse(c);
 	return EntryOutcome::Returned;
     }
-    if (c.itask < 1 || c.itask > 5) {
+    if (c.itask < ODESOLV_ITASK_NORMAL
+	    || c.itask > ODESOLV_ITASK_ONE_STEP_TCRIT) {
 	refuseWith<MessageId::ItaskIllegal>(c, c.itask);
 	return EntryOutcome::Returned;
     }
     c.rs->ITASKSAVED = c.itask;
 
-    if (c.istate == 1) {
+    if (c.istate == ODESOLV_ISTATE_START) {
 	c.is->INITDONE = 0;
 	if (!timesAreFinite(c, true)) {
 	    return EntryOutcome::Returned;
@@ -708,7 +709,7 @@ checkEntry(DriverCall &c)
     if (!timesAreFinite(c, false) || !tcritIsFinite(c)) {
 	return EntryOutcome::Returned;
     }
-    if (c.istate == 2) {
+    if (c.istate == ODESOLV_ISTATE_CONTINUE) {
 	return continuationFits(c) ? EntryOutcome::Continue
 		: EntryOutcome::Returned;
     }
