@@ -153,17 +153,13 @@ jacLinear(int *neq, double *, double *, int *, int *, double *out, int *)
  * The harness.
  * ---------------------------------------------------------------------- */
 
-struct Problem {
+/* The first step (t0, h0, maximum orders, JT, HMIN) and the problem. */
+struct Problem : kivran_test::FirstStep {
     OdesolvDerivProc *f = fDecay;
     OdesolvJacProc *jac = nullptr;
-    int jt = 2;
     int ml = 0, mu = 0;
-    double t0 = 0.0;
     std::vector<double> y0 = {1.0};
-    double h0 = 1e-4;
     double rtol = 1e-6, atol = 1e-6;
-    int mxordn = 12, mxords = 5;
-    double hmin = 0.0;
 };
 
 class Stepper {
@@ -188,14 +184,8 @@ public:
 	iwm[1] = s.mu;
 
 	IntegratorState &st = is();
-	kivran_test::FirstStep first;
+	kivran_test::FirstStep first = s;
 	first.n = n;
-	first.t0 = s.t0;
-	first.h0 = s.h0;
-	first.mxordn = s.mxordn;
-	first.mxords = s.mxords;
-	first.jt = s.jt;
-	first.hmin = s.hmin;
 	kivran_test::setUpFirstStep(st, ss(), first, wm.data());
 
 	/* Column 1 := y0, column 2 := H0 * f(t0, y0). */
