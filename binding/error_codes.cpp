@@ -36,8 +36,6 @@ CauseWord(ErrorCause cause)
 	return "VARIABLE";
     case ErrorCause::Recursive:
 	return "RECURSIVE";
-    case ErrorCause::StuckRoot:
-	return "STUCKROOT";
     }
     return "UNKNOWN";
 }

@@ -206,8 +206,7 @@ enum class ErrorCause {
     Option,			/* unknown option, or an option without value */
     Value,			/* an argument of the wrong kind or range */
     Variable,			/* a variable cannot be read or written */
-    Recursive,			/* nested use of a solver in use */
-    StuckRoot			/* a root function stays 0: no way past */
+    Recursive			/* nested use of a solver in use */
 };
 
 void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,

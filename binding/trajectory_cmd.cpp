@@ -39,14 +39,6 @@ const char *const optionNames[] = {
     "-direction", "-events", "-progress", "-terminal", nullptr
 };
 
-/*
- * Returns at a root of a function that stayed exactly 0 since the last
- * return, without a step in between, after which the trajectory gives up:
- * the integrator reports such a function again a rounding step further
- * on each time, so it would never get past a function that stays 0.
- */
-constexpr int MAX_REPEATED_ROOTS = 100;
-
 /* Shortest time between two calls of the -progress script, in seconds. */
 constexpr double PROGRESS_INTERVAL = 0.2;
 
@@ -124,7 +116,6 @@ enum class Stop {
     Terminal,			/* at a root of a terminal function */
     Break,			/* the progress script returned break */
     ProgressError,		/* the progress script failed */
-    StuckRoot,			/* a root function stays 0 */
     DriverFailed,		/* the driver returned ISTATE below 0 */
     Abandoned			/* a model evaluation failed */
 };
@@ -402,7 +393,6 @@ public:
     Trajectory(const TrajectoryArgs &args, SolverUse &use)
 	: args_(args), use_(use), instance_(args.instance),
 	  ng_(use.RootCount()), lastSign_(static_cast<size_t>(ng_)),
-	  zeroAtRoot_(static_cast<size_t>(ng_)),
 	  row_(static_cast<size_t>(instance_->neq) + 1)
     {
 	rows_ = Tcl_NewListObj(0, nullptr);
@@ -438,8 +428,7 @@ private:
     void NoteSigns();
     void NoteSignsAtStart();
     Tcl_Obj *StateList() const;
-    bool TakeRoots(double T, Tcl_Obj *state, bool stepped, bool *fresh);
-    Stop RootStuck(double T);
+    bool TakeRoots(double T, Tcl_Obj *state);
     void AddRow(double T, Tcl_Obj *state);
     Stop CallProgress(double T);
     int SetEventsVariable(int flags);
@@ -450,8 +439,6 @@ private:
     SolverInst *instance_;
     int ng_;
     Array<int> lastSign_;	/* last nonzero sign of each g, or 0 */
-    Array<char> zeroAtRoot_;	/* flagged with g exactly 0 at the last
-				 * return, which was at a root */
     Array<Tcl_Obj *> row_;	/* elements of the row being built */
     Tcl_Obj *rows_;
     Tcl_Obj *events_;
@@ -557,36 +544,26 @@ Trajectory::StateList() const
  * Trajectory::TakeRoots --
  *
  *	After a return at a root: records an event, with STATE, for each
- *	flagged function whose crossing passes its -direction filter.  A
- *	function flagged again right after a return at which it was exactly
- *	0, with no step taken since (STEPPED false), is the integrator
- *	looking just past that same root: it is passed over.  Sets *FRESH
- *	when some function has a new root here.  Returns true when one of
- *	the recorded roots is terminal.
+ *	flagged function whose crossing passes its -direction filter.
+ *	Returns true when one of them is terminal.
  */
 
 bool
-Trajectory::TakeRoots(double T, Tcl_Obj *state, bool stepped, bool *fresh)
+Trajectory::TakeRoots(double T, Tcl_Obj *state)
 {
     CIVec rootFlags{instance_->rootFlags};
     bool terminal = false;
-    *fresh = false;
 
     for (int k = 0; k < ng_; k++) {
-	const size_t kk = static_cast<size_t>(k);
-	const double g = RootValue(k);
-	const bool flagged = rootFlags(k + 1) != 0;
-	const bool repeated = flagged && !stepped && zeroAtRoot_[kk] != 0
-		&& g == 0.0;
-	zeroAtRoot_[kk] = flagged && g == 0.0;
-	if (!flagged || repeated) {
+	if (rootFlags(k + 1) == 0) {
 	    continue;
 	}
-	*fresh = true;
-	const int before = lastSign_[kk];
+	const size_t kk = static_cast<size_t>(k);
+	const double g = RootValue(k);
 	const int crossing = g > 0.0 ? DIRECTION_RISE
 		: g < 0.0 ? DIRECTION_FALL
-		: before == DIRECTION_RISE ? DIRECTION_FALL : DIRECTION_RISE;
+		: lastSign_[kk] == DIRECTION_RISE ? DIRECTION_FALL
+		: DIRECTION_RISE;
 	const int wanted = args_.direction[kk];
 	if (wanted != DIRECTION_ANY && wanted != crossing) {
 	    continue;
@@ -603,27 +580,6 @@ Trajectory::TakeRoots(double T, Tcl_Obj *state, bool stepped, bool *fresh)
     }
     NoteSigns();
     return terminal;
-}
-
-/*
- * Trajectory::RootStuck --
- *
- *	Gives up at a root function that stays 0 at T: sets the error and
- *	returns StuckRoot.
- */
-
-Stop
-Trajectory::RootStuck(double T)
-{
-    Tcl_Interp *interp = instance_->interp;
-    int k = 0;
-    while (k < ng_ - 1 && zeroAtRoot_[static_cast<size_t>(k)] == 0) {
-	k++;
-    }
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("root function %d stays 0 from "
-	    "t = %.17g on: the trajectory cannot get past it", k, T));
-    SetErrorCause(interp, ErrorCause::StuckRoot, Tcl_NewIntObj(k));
-    return Stop::StuckRoot;
 }
 
 /*
@@ -729,8 +685,6 @@ Trajectory::Run(double *T)
     }
 
     size_t next = 0;
-    int repeatedRoots = 0;
-    int nstBefore = instance_->integratorState->NST;
     while (next < args_.times.size()) {
 	AdjustIstateForContinue(instance_);
 	if (use_.Drive(T, args_.times[next]) == DriveOutcome::Abandoned) {
@@ -739,14 +693,10 @@ Trajectory::Run(double *T)
 	if (instance_->istate < 0) {
 	    return Stop::DriverFailed;
 	}
-	const int nst = instance_->integratorState->NST;
-	const bool stepped = nst != nstBefore;
-	nstBefore = nst;
 	if (instance_->istate == ODESOLV_ISTATE_CHANGED) {
 	    /* Events and a terminal row share the state's objects. */
 	    Tcl_Obj *state = StateList();
-	    bool fresh = false;
-	    const bool terminal = TakeRoots(*T, state, stepped, &fresh);
+	    const bool terminal = TakeRoots(*T, state);
 	    if (terminal) {
 		AddRow(*T, state);
 	    }
@@ -754,18 +704,12 @@ Trajectory::Run(double *T)
 	    if (terminal) {
 		return Stop::Terminal;
 	    }
-	    repeatedRoots = fresh ? 0 : repeatedRoots + 1;
-	    if (repeatedRoots > MAX_REPEATED_ROOTS) {
-		return RootStuck(*T);
-	    }
 	    continue;
 	}
 	AddRow(*T, nullptr);
-	repeatedRoots = 0;
 	/* A return at once (TOUT equal to T, ISTATE 1) evaluated no g. */
 	if (ng_ > 0 && instance_->istate == ODESOLV_ISTATE_CONTINUE) {
 	    NoteSigns();
-	    std::fill(zeroAtRoot_.begin(), zeroAtRoot_.end(), 0);
 	}
 	next++;
 	if (args_.progress != nullptr) {
@@ -870,8 +814,7 @@ Trajectory::Finish(Stop stop, double T)
     switch (stop) {
     case Stop::Abandoned:
 	return FailWithRows();
-    case Stop::ProgressError:
-    case Stop::StuckRoot: {
+    case Stop::ProgressError: {
 	Tcl_InterpState failure = Tcl_SaveInterpState(interp, TCL_ERROR);
 	use_.WriteBack(T);
 	Tcl_RestoreInterpState(interp, failure);
