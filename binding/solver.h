@@ -48,10 +48,9 @@ enum Literal {
 struct ConstantData {
     int refCount;		/* creation command + one per live solver */
     Tcl_Obj **literalObjs;	/* LIT_COUNT shared objects, one ref each */
-    int haveSymdiff;		/* a symbolic differentiator was found */
-    Tcl_Obj *symdiffCmd;	/* its Jacobian command word (the literal
-				 * or the tcllib command), one ref; null
-				 * without a differentiator */
+    int haveSymdiff;		/* the package math::symdiff was found;
+				 * without it the built-in differentiator
+				 * gives the Jacobians */
 };
 
 struct SolverInst;
@@ -135,6 +134,12 @@ void DeleteConstantData(ConstantData *constantData);
 int OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 void OdesolvDeleteObjCmd(void *clientData);
+
+/* ::kivran::jacobian and the built-in Jacobian (jacobian_cmd.cpp). */
+int JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+Tcl_Obj *BuiltInJacobian(Tcl_Interp *interp, Tcl_Obj *modelObj,
+	Tcl_Obj *indVarName);
 
 /* Instance command (instance_cmd.cpp). */
 int SolverInstCmd(void *clientData, Tcl_Interp *interp, int objc,
