@@ -10,10 +10,7 @@
 #define KIVRAN_SOLVER_H
 
 #include "kivran/odesolv.h"
-
-#ifndef TCL_SIZE_MAX
-typedef int Tcl_Size;
-#endif
+#include "model/tcl_compat.h"
 
 namespace kivran {
 

@@ -1,0 +1,194 @@
+/*
+ * builtins.cpp --
+ *
+ *	The table of built-in math functions and the check that a name still
+ *	resolves to the interpreter's own function (see builtins.h).
+ *
+ *	The interpreter computes each of these functions of doubles by one
+ *	call of the C library (abs of a double by its magnitude, min and max
+ *	by comparison), then turns a NaN into an error; the evaluator here
+ *	makes the same calls and leaves every non-finite value to Tcl.
+ */
+
+#include "model/builtins.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace kivran {
+namespace model {
+namespace {
+
+/* Plain function pointers to the C library, as the interpreter calls it. */
+double (*const cAcos)(double) = ::acos;
+double (*const cAsin)(double) = ::asin;
+double (*const cAtan)(double) = ::atan;
+double (*const cCeil)(double) = ::ceil;
+double (*const cCos)(double) = ::cos;
+double (*const cCosh)(double) = ::cosh;
+double (*const cExp)(double) = ::exp;
+double (*const cFabs)(double) = ::fabs;
+double (*const cFloor)(double) = ::floor;
+double (*const cLog)(double) = ::log;
+double (*const cLog10)(double) = ::log10;
+double (*const cSin)(double) = ::sin;
+double (*const cSinh)(double) = ::sinh;
+double (*const cSqrt)(double) = ::sqrt;
+double (*const cTan)(double) = ::tan;
+double (*const cTanh)(double) = ::tanh;
+double (*const cAtan2)(double, double) = ::atan2;
+double (*const cFmod)(double, double) = ::fmod;
+double (*const cHypot)(double, double) = ::hypot;
+double (*const cPow)(double, double) = ::pow;
+
+const BuiltinInfo builtins[] = {
+    {"abs", FuncKind::Unary, 1, 1, cFabs, nullptr},
+    {"acos", FuncKind::Unary, 1, 1, cAcos, nullptr},
+    {"asin", FuncKind::Unary, 1, 1, cAsin, nullptr},
+    {"atan", FuncKind::Unary, 1, 1, cAtan, nullptr},
+    {"atan2", FuncKind::Binary, 2, 2, nullptr, cAtan2},
+    {"ceil", FuncKind::Unary, 1, 1, cCeil, nullptr},
+    {"cos", FuncKind::Unary, 1, 1, cCos, nullptr},
+    {"cosh", FuncKind::Unary, 1, 1, cCosh, nullptr},
+    {"double", FuncKind::Identity, 1, 1, nullptr, nullptr},
+    {"exp", FuncKind::Unary, 1, 1, cExp, nullptr},
+    {"floor", FuncKind::Unary, 1, 1, cFloor, nullptr},
+    {"fmod", FuncKind::Binary, 2, 2, nullptr, cFmod},
+    {"hypot", FuncKind::Binary, 2, 2, nullptr, cHypot},
+    {"log", FuncKind::Unary, 1, 1, cLog, nullptr},
+    {"log10", FuncKind::Unary, 1, 1, cLog10, nullptr},
+    {"max", FuncKind::Maximum, 1, -1, nullptr, nullptr},
+    {"min", FuncKind::Minimum, 1, -1, nullptr, nullptr},
+    {"pow", FuncKind::Binary, 2, 2, nullptr, cPow},
+    {"sin", FuncKind::Unary, 1, 1, cSin, nullptr},
+    {"sinh", FuncKind::Unary, 1, 1, cSinh, nullptr},
+    {"sqrt", FuncKind::Unary, 1, 1, cSqrt, nullptr},
+    {"tan", FuncKind::Unary, 1, 1, cTan, nullptr},
+    {"tanh", FuncKind::Unary, 1, 1, cTanh, nullptr},
+};
+
+static_assert(sizeof(builtins) / sizeof(builtins[0])
+	== static_cast<std::size_t>(Func::Count),
+	"one table entry per function, in the order of enum Func");
+
+constexpr int kFuncCount = static_cast<int>(Func::Count);
+
+/* The built-ins' implementations, taken once from a fresh interpreter. */
+struct Reference {
+    Tcl_CmdInfo info[kFuncCount];
+};
+
+/* Name of the command a function call resolves to. */
+void
+CommandName(Func func, char *buffer, std::size_t size)
+{
+    const char *prefix = "tcl::mathfunc::";
+    std::size_t used = std::strlen(prefix);
+    std::memcpy(buffer, prefix, used);
+    const char *name = builtins[static_cast<int>(func)].name;
+    std::size_t length = std::strlen(name);
+    if (used + length + 1 > size) {
+	length = size - used - 1;
+    }
+    std::memcpy(buffer + used, name, length);
+    buffer[used + length] = '\0';
+}
+
+/*
+ * CaptureReference --
+ *
+ *	Records the command procedure and client data of every built-in as a
+ *	fresh interpreter has them.  A built-in missing there keeps an empty
+ *	record, which no command matches.  Called once per process (the
+ *	initialisation of a local static, which C++ makes thread-safe).
+ */
+
+Reference
+CaptureReference()
+{
+    Reference reference;
+    Tcl_Interp *fresh = Tcl_CreateInterp();
+    for (int f = 0; f < kFuncCount; f++) {
+	char name[64];
+	CommandName(static_cast<Func>(f), name, sizeof(name));
+	std::memset(&reference.info[f], 0, sizeof(Tcl_CmdInfo));
+	Tcl_Command token = Tcl_FindCommand(fresh, name, nullptr,
+		TCL_GLOBAL_ONLY);
+	if (token != nullptr) {
+	    Tcl_GetCommandInfoFromToken(token, &reference.info[f]);
+	}
+    }
+    Tcl_DeleteInterp(fresh);
+    return reference;
+}
+
+}   /* namespace */
+
+const BuiltinInfo &
+Builtin(Func func)
+{
+    return builtins[static_cast<int>(func)];
+}
+
+bool
+LookupBuiltin(const char *name, std::size_t length, Func *func)
+{
+    for (int f = 0; f < kFuncCount; f++) {
+	const char *candidate = builtins[f].name;
+	if (std::strlen(candidate) == length
+		&& std::memcmp(candidate, name, length) == 0) {
+	    *func = static_cast<Func>(f);
+	    return true;
+	}
+    }
+    return false;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * ForeignFunctions --
+ *
+ *	Resolves each function of `used` as the interpreter would for an
+ *	expression evaluated in its current namespace (that namespace, its
+ *	namespace path, then the global namespace) and compares the command
+ *	found with the built-in.
+ *
+ * Results:
+ *	The mask of the functions that resolve to anything else, or to
+ *	nothing.
+ *
+ *----------------------------------------------------------------------
+ */
+
+FuncMask
+ForeignFunctions(Tcl_Interp *interp, FuncMask used)
+{
+    if (used == 0) {
+	return 0;
+    }
+    static const Reference ref = CaptureReference();
+    FuncMask foreign = 0;
+    for (int f = 0; f < kFuncCount; f++) {
+	Func func = static_cast<Func>(f);
+	if ((used & MaskOf(func)) == 0) {
+	    continue;
+	}
+	char name[64];
+	CommandName(func, name, sizeof(name));
+	Tcl_Command token = Tcl_FindCommand(interp, name, nullptr, 0);
+	Tcl_CmdInfo info;
+	bool same = token != nullptr
+		&& Tcl_GetCommandInfoFromToken(token, &info) != 0
+		&& ref.info[f].objProc != nullptr
+		&& info.objProc == ref.info[f].objProc
+		&& info.objClientData == ref.info[f].objClientData;
+	if (!same) {
+	    foreign |= MaskOf(func);
+	}
+    }
+    return foreign;
+}
+
+}   /* namespace model */
+}   /* namespace kivran */
