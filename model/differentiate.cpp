@@ -161,6 +161,9 @@ Builder::Call(Func func, std::initializer_list<NodeId> args)
 NodeId
 Builder::Neg(NodeId a)
 {
+    if (IsZero(a)) {
+	return a;
+    }
     if (IsConst(a)) {
 	return Real(-Value(a));
     }

@@ -14,11 +14,7 @@
 #ifndef KIVRAN_MODEL_JACOBIAN_H
 #define KIVRAN_MODEL_JACOBIAN_H
 
-#include <tcl.h>
-
-#ifndef TCL_SIZE_MAX
-typedef int Tcl_Size;
-#endif
+#include "model/tcl_compat.h"
 
 namespace kivran {
 namespace model {
