@@ -500,6 +500,11 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
     if (!plan.jacobianGiven && constantData->haveSymdiff) {
 	AskSymbolicJacobian(interp, instance);
     }
+    if (NativeEvaluationBuilt()) {
+	instance->compiled = model::CompiledModel::Compile(interp,
+		instance->model, instance->indVarName, instance->rootFunctions,
+		instance->jacobian);
+    }
     return RegisterInstance(interp, instance);
 }
 
