@@ -511,6 +511,11 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	    ReplaceObj(&instance->jacobian, rows);
 	}
     }
+    if (NativeEvaluationBuilt()) {
+	instance->compiled = model::CompiledModel::Compile(interp,
+		instance->model, instance->indVarName, instance->rootFunctions,
+		instance->jacobian);
+    }
     return RegisterInstance(interp, instance);
 }
 

@@ -9,7 +9,10 @@
 #ifndef KIVRAN_SOLVER_H
 #define KIVRAN_SOLVER_H
 
+#include <vector>
+
 #include "kivran/odesolv.h"
+#include "model/model.h"
 #include "model/tcl_compat.h"
 
 namespace kivran {
@@ -53,6 +56,26 @@ struct ConstantData {
 struct SolverInst;
 
 /*
+ * Per-run state of the native evaluation (callbacks.cpp).  The variables
+ * are written only where a script can see them: at the first evaluation
+ * of a run and the first after any script ran (which also binds names
+ * again), before every evaluation by Tcl, and by the write-back at the end
+ * of the run; in between, the point of the last derivative or
+ * root-function evaluation is kept here.
+ */
+struct NativeRun {
+    model::Binding binding;	/* names as bound for this run */
+    bool fullTcl = false;	/* a model variable is traced: every
+				 * evaluation as by Tcl alone */
+    bool needRebind = true;	/* write and bind at the next F or G */
+    bool dirty = false;		/* the variables lag behind the last point */
+    bool varsTouched = false;	/* a script ran since the last point */
+    bool lastFinite = false;	/* the last point has no Inf or NaN */
+    double lastT = 0.0;		/* the last point */
+    std::vector<double> lastY;
+};
+
+/*
  * Private copies of the lists one run evaluates (run_cmd.cpp makes them
  * before the driver call, callbacks.cpp walks them, the destructor drops
  * them on every way out).  A duplicate of a list shares its element
@@ -72,6 +95,7 @@ struct RunLists {
     Tcl_Obj **jacobianRows = nullptr;	/* its neq row objects */
     Tcl_Obj *rowCopies = nullptr;	/* list of copies of the rows checked */
     int rowsChecked = 0;	/* rows 1..rowsChecked copied and checked */
+    NativeRun *native = nullptr;	/* null: every evaluation by Tcl */
 
     RunLists() = default;
     RunLists(const RunLists &) = delete;
@@ -122,6 +146,7 @@ struct SolverInst {
     IntegratorState *integratorState;
     SwitchingState *switchingState;
     RootState *rootState;
+    model::CompiledModel *compiled;	/* native forms, or null */
 };
 
 /* Package record (package.cpp). */
@@ -155,6 +180,9 @@ void SolverInstEvalRoots(int *NEQ, double *T, double *Y, int *NG,
 void SolverInstEvalJacobian(int *NEQ, double *T, double *Y, int *ML, int *MU,
 	double *JACOUT, int *JACLEAD);
 int CopyOutModelVariables(SolverInst *instance, double T, const double *Y);
+
+/* Whether this build evaluates natively (evaluation_mode.cpp). */
+bool NativeEvaluationBuilt();
 
 }   /* namespace kivran */
 

@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 namespace kivran {
 namespace model {
@@ -73,11 +75,6 @@ static_assert(sizeof(builtins) / sizeof(builtins[0])
 
 constexpr int kFuncCount = static_cast<int>(Func::Count);
 
-/* The built-ins' implementations, taken once from a fresh interpreter. */
-struct Reference {
-    Tcl_CmdInfo info[kFuncCount];
-};
-
 /* Name of the command a function call resolves to. */
 void
 CommandName(Func func, char *buffer, std::size_t size)
@@ -95,11 +92,63 @@ CommandName(Func func, char *buffer, std::size_t size)
 }
 
 /*
+ * The built-ins as a fresh interpreter has them: the command procedure
+ * and client data of each C command, and for the functions that the
+ * interpreter's script library defines as procedures (min and max) the
+ * argument list and body.
+ */
+struct Reference {
+    Tcl_CmdInfo info[kFuncCount];
+    std::string args[kFuncCount];
+    std::string body[kFuncCount];
+    bool isProc[kFuncCount];
+};
+
+/*
+ * EvalWords --
+ *
+ *	Evaluates the words of a command at global level and returns its
+ *	result as a string, or false on an error.  The interpreter's result
+ *	is the caller's to save.
+ */
+
+bool
+EvalWords(Tcl_Interp *interp, std::initializer_list<Tcl_Obj *> words,
+	std::string *result)
+{
+    Tcl_Obj *objv[4] = {nullptr, nullptr, nullptr, nullptr};
+    int objc = 0;
+    for (Tcl_Obj *word : words) {
+	objv[objc] = word;
+	Tcl_IncrRefCount(objv[objc]);
+	objc++;
+    }
+    int code = Tcl_EvalObjv(interp, objc, objv, TCL_EVAL_GLOBAL);
+    for (int k = 0; k < objc; k++) {
+	Tcl_DecrRefCount(objv[k]);
+    }
+    if (code != TCL_OK) {
+	return false;
+    }
+    *result = Tcl_GetStringResult(interp);
+    return true;
+}
+
+/* "::info args|body name" of a procedure; false if name is none. */
+bool
+ProcText(Tcl_Interp *interp, const char *what, Tcl_Obj *name,
+	std::string *text)
+{
+    return EvalWords(interp, {Tcl_NewStringObj("::info", -1),
+	    Tcl_NewStringObj(what, -1), name}, text);
+}
+
+/*
  * CaptureReference --
  *
- *	Records the command procedure and client data of every built-in as a
- *	fresh interpreter has them.  A built-in missing there keeps an empty
- *	record, which no command matches.  Called once per process (the
+ *	Records every built-in as a fresh interpreter with its script
+ *	library has it.  A built-in missing there keeps an empty record,
+ *	which no command matches.  Called once per process (the
  *	initialisation of a local static, which C++ makes thread-safe).
  */
 
@@ -108,18 +157,66 @@ CaptureReference()
 {
     Reference reference;
     Tcl_Interp *fresh = Tcl_CreateInterp();
+    bool library = Tcl_Init(fresh) == TCL_OK;
     for (int f = 0; f < kFuncCount; f++) {
 	char name[64];
 	CommandName(static_cast<Func>(f), name, sizeof(name));
 	std::memset(&reference.info[f], 0, sizeof(Tcl_CmdInfo));
+	reference.isProc[f] = false;
 	Tcl_Command token = Tcl_FindCommand(fresh, name, nullptr,
 		TCL_GLOBAL_ONLY);
-	if (token != nullptr) {
-	    Tcl_GetCommandInfoFromToken(token, &reference.info[f]);
+	if (token == nullptr) {
+	    continue;
 	}
+	Tcl_GetCommandInfoFromToken(token, &reference.info[f]);
+	Tcl_Obj *full = Tcl_NewObj();
+	Tcl_IncrRefCount(full);
+	Tcl_GetCommandFullName(fresh, token, full);
+	reference.isProc[f] = library
+		&& ProcText(fresh, "args", full, &reference.args[f])
+		&& ProcText(fresh, "body", full, &reference.body[f]);
+	Tcl_DecrRefCount(full);
     }
     Tcl_DeleteInterp(fresh);
     return reference;
+}
+
+/*
+ * SameAsReference --
+ *
+ *	Whether the command `token` of interp is built-in f: the same C
+ *	implementation, or a procedure with the same arguments and body; and
+ *	in either case without execution traces, which would see the calls.
+ */
+
+bool
+SameAsReference(Tcl_Interp *interp, const Reference &ref, int f,
+	Tcl_Command token)
+{
+    Tcl_CmdInfo info;
+    if (Tcl_GetCommandInfoFromToken(token, &info) == 0) {
+	return false;
+    }
+    Tcl_Obj *full = Tcl_NewObj();
+    Tcl_IncrRefCount(full);
+    Tcl_GetCommandFullName(interp, token, full);
+    bool same;
+    if (ref.isProc[f]) {
+	std::string args, body;
+	same = ProcText(interp, "args", full, &args) && args == ref.args[f]
+		&& ProcText(interp, "body", full, &body)
+		&& body == ref.body[f];
+    } else {
+	same = ref.info[f].objProc != nullptr
+		&& info.objProc == ref.info[f].objProc
+		&& info.objClientData == ref.info[f].objClientData;
+    }
+    std::string traces;
+    same = same && EvalWords(interp, {Tcl_NewStringObj("::trace", -1),
+	    Tcl_NewStringObj("info", -1), Tcl_NewStringObj("execution", -1),
+	    full}, &traces) && traces.empty();
+    Tcl_DecrRefCount(full);
+    return same;
 }
 
 }   /* namespace */
@@ -152,7 +249,8 @@ LookupBuiltin(const char *name, std::size_t length, Func *func)
  *	Resolves each function of `used` as the interpreter would for an
  *	expression evaluated in its current namespace (that namespace, its
  *	namespace path, then the global namespace) and compares the command
- *	found with the built-in.
+ *	found with the built-in.  The interpreter's result and error
+ *	information are left as they were.
  *
  * Results:
  *	The mask of the functions that resolve to anything else, or to
@@ -168,6 +266,7 @@ ForeignFunctions(Tcl_Interp *interp, FuncMask used)
 	return 0;
     }
     static const Reference ref = CaptureReference();
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
     FuncMask foreign = 0;
     for (int f = 0; f < kFuncCount; f++) {
 	Func func = static_cast<Func>(f);
@@ -177,16 +276,11 @@ ForeignFunctions(Tcl_Interp *interp, FuncMask used)
 	char name[64];
 	CommandName(func, name, sizeof(name));
 	Tcl_Command token = Tcl_FindCommand(interp, name, nullptr, 0);
-	Tcl_CmdInfo info;
-	bool same = token != nullptr
-		&& Tcl_GetCommandInfoFromToken(token, &info) != 0
-		&& ref.info[f].objProc != nullptr
-		&& info.objProc == ref.info[f].objProc
-		&& info.objClientData == ref.info[f].objClientData;
-	if (!same) {
+	if (token == nullptr || !SameAsReference(interp, ref, f, token)) {
 	    foreign |= MaskOf(func);
 	}
     }
+    Tcl_RestoreInterpState(interp, saved);
     return foreign;
 }
 

@@ -10,8 +10,10 @@
  *	tcl::mathfunc::f, relative to the current namespace and its namespace
  *	path, and a script may define or redefine such a command at any time.
  *	A name counts as the built-in only when the command it resolves to
- *	has the same implementation (command procedure and client data) as
- *	the command of that name in a fresh interpreter.
+ *	has the same implementation as the command of that name in a fresh
+ *	interpreter (the same command procedure and client data; for min and
+ *	max, which the interpreter's script library defines as procedures,
+ *	the same arguments and body) and has no execution trace.
  */
 
 #ifndef KIVRAN_MODEL_BUILTINS_H

@@ -171,6 +171,13 @@ struct ParseResult {
     bool intVarsOk = false;
     /* The whole expression is one constant (value in its root). */
     bool constant = false;
+    /*
+     * The whole text was read, also when the expression is refused: the
+     * Call and Var nodes of the form are then all the functions and other
+     * variables the expression uses (scriptHazard is false unless one of
+     * its functions is no built-in).
+     */
+    bool complete = false;
 };
 
 /*

@@ -320,6 +320,19 @@ private:
     }
     bool Refused() const { return result_.refusal != Refusal::None; }
 
+    /*
+     * A refusal that does not stop the parse: the rest of the text is
+     * still read, so that the functions and variables the expression
+     * uses are all known when Tcl has to evaluate it.
+     */
+    void Defer(Refusal why)
+    {
+	if (deferred_ == Refusal::None) {
+	    deferred_ = why;
+	}
+    }
+    Refusal deferred_ = Refusal::None;
+
     void SkipSpace()
     {
 	while (pos_ < length_ && IsSpace(text_[pos_])) {
@@ -351,7 +364,7 @@ private:
     std::int32_t ParseVariable();
     std::int32_t ParseCall();
 
-    Folded FoldText(std::size_t start, std::size_t end);
+    Folded FoldText(std::size_t start, std::size_t end, Refusal *why);
     void FoldConstants(std::int32_t n);
     bool Infer(ValueType varType);
 };
@@ -566,7 +579,7 @@ Parser::ParseMul()
 	}
 	a = Binary(op, a, b, start);
 	if (modulo && !constTree_[a]) {
-	    return Refuse(Refusal::IntegerArithmetic, false);
+	    Defer(Refusal::IntegerArithmetic);
 	}
     }
     return a;
@@ -582,7 +595,7 @@ Parser::ParsePow()
 	return a;
     }
     if (++nesting_ > kMaxNesting) {
-	return Refuse(Refusal::TooDeep, false);
+	return Refuse(Refusal::TooDeep);
     }
     std::int32_t b = ParsePow();
     nesting_--;
@@ -607,7 +620,7 @@ Parser::ParseUnary()
 	return ParsePrimary();
     }
     if (++nesting_ > kMaxNesting) {
-	return Refuse(Refusal::TooDeep, false);
+	return Refuse(Refusal::TooDeep);
     }
     std::int32_t a = ParseUnary();
     nesting_--;
@@ -627,7 +640,7 @@ Parser::ParsePrimary()
     if (c == '(') {
 	pos_++;
 	if (++nesting_ > kMaxNesting) {
-	    return Refuse(Refusal::TooDeep, false);
+	    return Refuse(Refusal::TooDeep);
 	}
 	std::int32_t inner = ParseCond();
 	nesting_--;
@@ -685,13 +698,11 @@ Parser::ParseNumber()
     }
     Folded folded;
     if (!FastLiteral(text_ + start, pos_ - start, &folded)) {
-	folded = FoldText(start, pos_);
-    }
-    if (Refused()) {
-	return 0;
-    }
-    if (!folded.ok) {
-	return Refuse(Refusal::ConstantNotNumber, false);
+	Refusal why = Refusal::None;
+	folded = FoldText(start, pos_, &why);
+	if (why != Refusal::None) {
+	    Defer(why);
+	}
     }
     Node node;
     node.op = Op::Const;
@@ -805,7 +816,7 @@ Parser::ParseCall()
     }
     pos_++;
     if (++nesting_ > kMaxNesting) {
-	return Refuse(Refusal::TooDeep, false);
+	return Refuse(Refusal::TooDeep);
     }
     std::vector<std::int32_t> args;
     SkipSpace();
@@ -828,7 +839,7 @@ Parser::ParseCall()
     const BuiltinInfo &info = Builtin(func);
     int count = static_cast<int>(args.size());
     if (count < info.minArgs || (info.maxArgs >= 0 && count > info.maxArgs)) {
-	return Refuse(Refusal::FunctionArity, false);
+	Defer(Refusal::FunctionArity);
     }
     Node node;
     node.op = Op::Call;
@@ -840,12 +851,13 @@ Parser::ParseCall()
  * FoldText --
  *
  *	Evaluates text_[start, end) with the interpreter's expression
- *	evaluator.  A failure refuses the expression: Tcl will report it
- *	whenever it is evaluated (or never, in an untaken branch).
+ *	evaluator.  A failure sets *why: the expression must stay with Tcl,
+ *	which reports the failure whenever the part is evaluated (or never,
+ *	in an untaken branch).
  */
 
 Folded
-Parser::FoldText(std::size_t start, std::size_t end)
+Parser::FoldText(std::size_t start, std::size_t end, Refusal *why)
 {
     Tcl_Interp *interp = quiet_.Get();
     Tcl_Obj *text = Tcl_NewStringObj(text_ + start,
@@ -857,10 +869,10 @@ Parser::FoldText(std::size_t start, std::size_t end)
 	folded = ClassifyNumber(value);
 	Tcl_DecrRefCount(value);
 	if (!folded.ok) {
-	    Refuse(Refusal::ConstantNotNumber, false);
+	    *why = Refusal::ConstantNotNumber;
 	}
     } else {
-	Refuse(Refusal::ConstantError, false);
+	*why = Refusal::ConstantError;
     }
     Tcl_DecrRefCount(text);
     return folded;
@@ -902,9 +914,11 @@ Parser::FoldConstants(std::int32_t n)
 		? static_cast<double>(folded.intValue)
 		: negate ? -kid->value : kid->value;
     } else {
+	Refusal why = Refusal::None;
 	folded = FoldText(static_cast<std::size_t>(node.textStart),
-		static_cast<std::size_t>(node.textEnd));
-	if (!folded.ok) {
+		static_cast<std::size_t>(node.textEnd), &why);
+	if (why != Refusal::None) {
+	    Refuse(why, false);
 	    return;
 	}
     }
@@ -1050,6 +1064,7 @@ Parser::Run()
 	e_.root = e_.Add(node, nullptr, 0);
 	result_.constant = true;
 	result_.intVarsOk = true;
+	result_.complete = true;
 	return result_;
     }
 
@@ -1063,6 +1078,11 @@ Parser::Run()
 	return result_;
     }
     e_.root = root;
+    result_.complete = true;
+    if (deferred_ != Refusal::None) {
+	Refuse(deferred_, false);
+	return result_;
+    }
 
     if (constTree_[root]) {
 	/*

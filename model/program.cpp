@@ -252,7 +252,7 @@ Evaluate(const Program &program, const double *y, double t,
 
     for (std::int32_t pc = 0; pc < size; pc++) {
 	const Instr &in = code[pc];
-	double r;
+	double r = 0.0;
 	switch (in.code) {
 	case Code::Const:
 	    stack[sp++] = in.value;
