@@ -20,14 +20,15 @@ namespace kivran {
  *	result, or TCL_ERROR: the usage message, the list message of a
  *	malformed model, the literal of an odd or empty model, or the
  *	differentiator's refusal naming the expression (error code
- *	{KIVRAN JACOBIAN cause}).  clientData is the package record.
+ *	{KIVRAN JACOBIAN cause}).  It needs no package record: it lives
+ *	apart from the solvers and their shared literals.
  */
 
 int
 JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[])
 {
-    ConstantData *constantData = static_cast<ConstantData *>(clientData);
+    (void) clientData;
     if (objc != 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "model");
 	return TCL_ERROR;
@@ -39,13 +40,13 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
     int code = Tcl_ListObjGetElements(interp, modelObj, &count, &elems);
     if (code == TCL_OK && (count == 0 || count % 2 != 0)) {
 	Tcl_SetObjResult(interp,
-		constantData->literalObjs[LIT_MODEL_PAIRS]);
+		Tcl_NewStringObj(LiteralText(LIT_MODEL_PAIRS), -1));
 	code = TCL_ERROR;
     }
     if (code == TCL_OK) {
 	model::JacobianFailure failure;
 	Tcl_Obj *rows = model::BuildJacobian(interp, count / 2, elems,
-		Tcl_GetString(constantData->literalObjs[LIT_T]), &failure);
+		LiteralText(LIT_T), &failure);
 	if (rows != nullptr) {
 	    Tcl_SetObjResult(interp, rows);
 	} else {

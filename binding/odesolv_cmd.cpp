@@ -522,9 +522,8 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 /*
  * OdesolvDeleteObjCmd --
  *
- *	Deletion callback of ::kivran::odesolv and of ::kivran::jacobian:
- *	gives back the command's hold on the package record, releasing the
- *	record with the last hold.
+ *	Deletion callback of ::kivran::odesolv: gives back the command's
+ *	hold on the package record, releasing the record with the last hold.
  */
 
 void

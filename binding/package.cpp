@@ -71,12 +71,24 @@ FindSymdiff(Tcl_Interp *interp, ConstantData *constantData)
 }   /* namespace */
 
 /*
+ * LiteralText --
+ *
+ *	The text of a shared literal, for a command that holds no package
+ *	record (::kivran::jacobian) and so makes its message object anew.
+ */
+
+const char *
+LiteralText(Literal position)
+{
+    return literals[position];
+}
+
+/*
  * DeleteConstantData --
  *
  *	Releases the package record once its last holder (the creation
- *	command, ::kivran::jacobian or a solver) has let go: drops the
- *	record's reference to each literal object, then frees the pointer
- *	array and the record.
+ *	command or a solver) has let go: drops the record's reference to
+ *	each literal object, then frees the pointer array and the record.
  */
 
 void
@@ -125,10 +137,8 @@ Kivran_Init(Tcl_Interp *interp)
 
     Tcl_CreateObjCommand(interp, "::kivran::odesolv", OdesolvObjCmd,
 	    constantData, OdesolvDeleteObjCmd);
-    /* ::kivran::jacobian holds the record as well (its messages). */
-    constantData->refCount++;
     Tcl_CreateObjCommand(interp, "::kivran::jacobian", JacobianObjCmd,
-	    constantData, OdesolvDeleteObjCmd);
+	    nullptr, nullptr);
 
     /*
      * Loading a package runs arbitrary script, which might delete

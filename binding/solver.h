@@ -151,6 +151,7 @@ struct SolverInst {
 
 /* Package record (package.cpp). */
 void DeleteConstantData(ConstantData *constantData);
+const char *LiteralText(Literal position);
 
 /* Creation command (odesolv_cmd.cpp). */
 int OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
