@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/builtins.h"
@@ -31,6 +32,34 @@ const char *const codeSubst = "SUBST";
 const char *const codeFunction = "FUNCTION";
 const char *const codeConstant = "CONSTANT";
 const char *const codeOperator = "OPERATOR";
+const char *const codeVariable = "VARIABLE";
+
+/* A variable name without the global namespace's "::" in front. */
+std::string
+WithoutGlobalPrefix(const std::string &name)
+{
+    std::size_t begin = 0;
+    while (begin < name.size() && name[begin] == ':') {
+	begin++;
+    }
+    return name.substr(begin >= 2 ? begin : 0);
+}
+
+/*
+ * A variable other than the state that may be a state variable under
+ * another name ($::x at global level for the state variable x): its
+ * derivative would be taken as 0 where it is not.
+ */
+bool
+MayAliasState(const Expr &expr, const std::unordered_set<std::string> &states)
+{
+    for (const std::string &name : expr.vars) {
+	if (states.count(WithoutGlobalPrefix(name)) != 0) {
+	    return true;
+	}
+    }
+    return false;
+}
 
 /*
  * DescribeRefusal --
@@ -140,9 +169,16 @@ EntryText(const Expr &expr, std::int32_t n, const NameTable &names,
 
 bool
 RowOf(Tcl_Interp *interp, Expr &expr, const NameTable &names,
+	const std::unordered_set<std::string> &stateSet,
 	std::vector<char> &seen, std::vector<Tcl_Obj *> &entries,
 	JacobianFailure *failure)
 {
+    if (MayAliasState(expr, stateSet)) {
+	failure->reason = "a variable that may be a state variable under"
+		" another name";
+	failure->code = codeVariable;
+	return false;
+    }
     std::vector<std::int32_t> states;
     MentionedStates(expr, seen, states);
     PrepareForDifferentiation(expr);
@@ -208,8 +244,10 @@ BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
     NameTable names;
     names.indVarName = indVarName;
     names.stateNames.reserve(count);
+    std::unordered_set<std::string> stateSet;
     for (std::size_t i = 0; i < count; i++) {
 	names.stateNames.emplace_back(Tcl_GetString(elems[2 * i]));
+	stateSet.insert(WithoutGlobalPrefix(names.stateNames.back()));
     }
 
     Tcl_Obj *zero = Tcl_NewStringObj(zeroEntry, -1);
@@ -227,7 +265,7 @@ BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
 	    DescribeRefusal(parsed.refusal, failure);
 	    ok = false;
 	} else {
-	    ok = RowOf(interp, expr, names, seen, entries, failure);
+	    ok = RowOf(interp, expr, names, stateSet, seen, entries, failure);
 	}
 	if (ok) {
 	    Tcl_Obj *row = Tcl_NewListObj(neq, entries.data());
