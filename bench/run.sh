@@ -54,6 +54,8 @@ TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/overhead.tcl" >"$OUT/overhea
 $PIN "$APICOST" "$B/main/libkivran.so" >"$OUT/tcl_api_cost.md"
 echo "Kivran against fixed-step Runge-Kutta" >&2
 TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/rk_compare.tcl" >"$OUT/rk_compare.md"
+echo "symbolic Jacobians" >&2
+TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/symbolic_jacobian.tcl" >"$OUT/symbolic_jacobian.md"
 echo "memory" >&2
 TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/memory.tcl" >"$OUT/memory.md"
 

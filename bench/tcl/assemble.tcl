@@ -60,6 +60,7 @@ set overhead [readFile [file join $dir overhead.md]]
 set apiCost [readFile [file join $dir tcl_api_cost.md]]
 set rk [readFile [file join $dir rk_compare.md]]
 set memory [readFile [file join $dir memory.md]]
+set symbolic [readFile [file join $dir symbolic_jacobian.md]]
 
 # --- Summary ------------------------------------------------------------
 set summary {}
@@ -126,7 +127,7 @@ lappend results "The same work, per evaluation, through the C calls of the\
 	evaluation (\`list \[expr {e1}\] \[expr {e2}\] ...\`), with \`run\`\
 	of a solver of the same model timed in the same process, interleaved\
 	(\`kivran_tcl_api_cost\`):\n"
-lappend results "$apiCost\n" "$rk\n" "$memory"
+lappend results "$apiCost\n" "$rk\n" "$symbolic\n" "$memory"
 
 # --- Splice into the target ---------------------------------------------
 proc splice {text name body} {

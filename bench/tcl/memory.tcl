@@ -13,7 +13,8 @@
 #	Two Jacobian settings: difference quotients (symbolic differentiation
 #	made unavailable), and the default, where creation builds a symbolic
 #	Jacobian of n*n entries (n = 10 and 100 only, as measured when the
-#	differentiator took seconds at 100; see jacobian.tcl for its times).
+#	differentiator took seconds at 100; symbolic_jacobian.tcl has its
+#	times).
 #
 #	Usage: TCLLIBPATH=<build folder> tclsh memory.tcl
 #	(the script runs itself as  tclsh memory.tcl --child n mode).

@@ -1,4 +1,4 @@
-# jacobian.tcl --
+# symbolic_jacobian.tcl --
 #
 #	Symbolic Jacobians at creation.  First the time of creating a solver
 #	without -jacobian for banded models of 10, 100 and 1000 equations,
@@ -11,7 +11,7 @@
 #	to t = 360 with each source of its Jacobian: correct digits against
 #	a tight reference and the number of Jacobians formed.
 #
-#	Usage: TCLLIBPATH=<build folder> tclsh jacobian.tcl
+#	Usage: TCLLIBPATH=<build folder> tclsh symbolic_jacobian.tcl
 
 source [file join [file dirname [info script]] common.tcl]
 
