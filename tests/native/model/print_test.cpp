@@ -156,7 +156,8 @@ TEST(ModelPrint, NamesInTheirReferenceForm)
 /*
  * Derivatives, hand-derived: constants folded to reals, divisions that
  * stay real where the parameters may hold integers, and no function the
- * model did not call except the derivative's own (cos for sin).
+ * model did not call except the derivative's own (cos for sin).  Each
+ * text is one the native evaluation takes.
  */
 TEST(ModelDifferentiate, DerivativeTextByHand)
 {
@@ -188,6 +189,10 @@ TEST(ModelDifferentiate, DerivativeTextByHand)
 	EXPECT_TRUE(PrintExpr(e, d, Names(), out)) << c.text;
 	EXPECT_EQ(out, c.derivative) << c.text;
 	EXPECT_EQ(introduced, c.introduced) << c.text;
+	/* a solver compiles the entry as it compiles the model */
+	Expr again;
+	EXPECT_EQ(ParseExpressionText(kivran_test::interp(), out.c_str(),
+		out.size(), Names(), &again).refusal, Refusal::None) << out;
     }
 }
 
