@@ -54,7 +54,8 @@ struct Problem {
     double errorFloor;		/* |ref(i)| below this counts as this */
     double h0Hint;		/* first step for solvers that need one */
     RhsFn rhs;
-    JacFn jac;
+    JacFn jac;			/* null: difference quotients (ours only) */
+    double kivranH0 = 0.0;	/* our first step, 0 for the driver's own */
 };
 
 /* The problems in report order. */
