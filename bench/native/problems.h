@@ -61,6 +61,9 @@ struct Problem {
 /* The problems in report order. */
 const std::vector<Problem> &allProblems();
 
+/* The Brusselator on 50 points with a dense Jacobian (not in the list). */
+Problem brusselator100();
+
 /*
  * Accuracy of y against ref: the largest componentwise relative error, with
  * |ref(i)| floored at problem.errorFloor, and that error as significant

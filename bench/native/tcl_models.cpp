@@ -219,62 +219,6 @@ pollutionStart()
     return y;
 }
 
-/*
- * ------------------------------------------------------------------------
- * The 1-D Brusselator of problems.cpp on 50 points: 100 equations.
- * ------------------------------------------------------------------------
- */
-
-constexpr int kPoints = 50;
-constexpr double kCoupling = (1.0 / 50.0) * (kPoints + 1.0) * (kPoints + 1.0);
-
-void
-bruss100Rhs(double, const double *y, double *f)
-{
-    for (int i = 0; i < kPoints; ++i) {
-	const double u = y[2 * i], v = y[2 * i + 1];
-	const double uL = i > 0 ? y[2 * i - 2] : 1.0;
-	const double vL = i > 0 ? y[2 * i - 1] : 3.0;
-	const double uR = i < kPoints - 1 ? y[2 * i + 2] : 1.0;
-	const double vR = i < kPoints - 1 ? y[2 * i + 3] : 3.0;
-	f[2 * i] = 1.0 + u * u * v - 4.0 * u + kCoupling * (uL - 2.0 * u + uR);
-	f[2 * i + 1] = 3.0 * u - u * u * v + kCoupling * (vL - 2.0 * v + vR);
-    }
-}
-
-void
-bruss100Jac(double, const double *y, const JacobianSink &jac)
-{
-    for (int i = 0; i < kPoints; ++i) {
-	const int iu = 2 * i, iv = 2 * i + 1;
-	const double u = y[iu], v = y[iv];
-	jac.set(iu, iu, 2.0 * u * v - 4.0 - 2.0 * kCoupling);
-	jac.set(iu, iv, u * u);
-	jac.set(iv, iu, 3.0 - 2.0 * u * v);
-	jac.set(iv, iv, -u * u - 2.0 * kCoupling);
-	if (i > 0) {
-	    jac.set(iu, iu - 2, kCoupling);
-	    jac.set(iv, iv - 2, kCoupling);
-	}
-	if (i < kPoints - 1) {
-	    jac.set(iu, iu + 2, kCoupling);
-	    jac.set(iv, iv + 2, kCoupling);
-	}
-    }
-}
-
-std::vector<double>
-bruss100Start()
-{
-    const double pi = std::acos(-1.0);
-    std::vector<double> y(2 * kPoints);
-    for (int i = 0; i < kPoints; ++i) {
-	y[2 * i] = 1.0 + std::sin(2.0 * pi * (i + 1.0) / (kPoints + 1.0));
-	y[2 * i + 1] = 3.0;
-    }
-    return y;
-}
-
 const Problem *
 findProblem(const char *name)
 {
@@ -308,10 +252,7 @@ makeCases()
     pollution.kivranH0 = 1.0e-10;
     cases.push_back({pollution, "pollution"});
     cases.push_back({*findProblem("pleiades"), "pleiades"});
-    cases.push_back({{"brusselator100", "Brusselator, 50 points, t = 0 .. 10",
-	    100, 0.0, 10.0, bruss100Start(), std::vector<double>(100, 1.0),
-	    true, false, 0, 0, 1.0, 1.0e-6, bruss100Rhs, bruss100Jac},
-	    "brusselator100"});
+    cases.push_back({brusselator100(), "brusselator100"});
     return cases;
 }
 
