@@ -351,12 +351,7 @@ private:
 	    std::size_t start);
 
     std::int32_t ParseCond();
-    std::int32_t ParseOr();
-    std::int32_t ParseAnd();
-    std::int32_t ParseEquality();
-    std::int32_t ParseCompare();
-    std::int32_t ParseAdd();
-    std::int32_t ParseMul();
+    std::int32_t ParseLevel(int level);
     std::int32_t ParsePow();
     std::int32_t ParseUnary();
     std::int32_t ParsePrimary();
@@ -432,7 +427,7 @@ Parser::ParseCond()
 {
     SkipSpace();
     std::size_t start = pos_;
-    std::int32_t cond = ParseOr();
+    std::int32_t cond = ParseLevel(0);
     if (cond == 0 || !Accept("?")) {
 	return cond;
     }
@@ -453,132 +448,59 @@ Parser::ParseCond()
     return NewNode(node, kids, 3, start);
 }
 
-std::int32_t
-Parser::ParseOr()
-{
-    SkipSpace();
-    std::size_t start = pos_;
-    std::int32_t a = ParseAnd();
-    while (a != 0 && Accept("||")) {
-	std::int32_t b = ParseAnd();
-	a = b == 0 ? 0 : Binary(Op::Or, a, b, start);
-    }
-    return a;
-}
-
-std::int32_t
-Parser::ParseAnd()
-{
-    SkipSpace();
-    std::size_t start = pos_;
-    std::int32_t a = ParseEquality();
-    while (a != 0 && Accept("&&")) {
-	std::int32_t b = ParseEquality();
-	a = b == 0 ? 0 : Binary(Op::And, a, b, start);
-    }
-    return a;
-}
-
-std::int32_t
-Parser::ParseEquality()
-{
-    SkipSpace();
-    std::size_t start = pos_;
-    std::int32_t a = ParseCompare();
-    while (a != 0) {
-	Op op;
-	if (Accept("==")) {
-	    op = Op::Eq;
-	} else if (Accept("!=")) {
-	    op = Op::Ne;
-	} else {
-	    break;
-	}
-	std::int32_t b = ParseCompare();
-	a = b == 0 ? 0 : Binary(op, a, b, start);
-    }
-    return a;
-}
-
-std::int32_t
-Parser::ParseCompare()
-{
-    SkipSpace();
-    std::size_t start = pos_;
-    std::int32_t a = ParseAdd();
-    while (a != 0) {
-	Op op;
-	if (Accept("<=")) {
-	    op = Op::Le;
-	} else if (Accept(">=")) {
-	    op = Op::Ge;
-	} else if (Accept("<")) {
-	    op = Op::Lt;
-	} else if (Accept(">")) {
-	    op = Op::Gt;
-	} else {
-	    break;
-	}
-	std::int32_t b = ParseAdd();
-	a = b == 0 ? 0 : Binary(op, a, b, start);
-    }
-    return a;
-}
-
-std::int32_t
-Parser::ParseAdd()
-{
-    SkipSpace();
-    std::size_t start = pos_;
-    std::int32_t a = ParseMul();
-    while (a != 0) {
-	Op op;
-	if (Accept("+")) {
-	    op = Op::Add;
-	} else if (Accept("-")) {
-	    op = Op::Sub;
-	} else {
-	    break;
-	}
-	std::int32_t b = ParseMul();
-	a = b == 0 ? 0 : Binary(op, a, b, start);
-    }
-    return a;
-}
-
 /*
- * ParseMul --
- *
- *	* and /, and % which the form has no operator for: a % of constants
- *	is folded by Tcl like any constant part (it is built as a division
- *	node that folding replaces), any other % is integer arithmetic.
+ * The left-associative binary operators, loosest level first; the level
+ * after the last is **.  Within a level the longer tokens come first.
+ * % has no operator in the form: a % of constants is folded by Tcl like
+ * any constant part (it is built as a division node that folding
+ * replaces), any other % is integer arithmetic.
  */
+struct BinaryToken {
+    const char *token;
+    Op op;
+    bool modulo;
+};
+
+const BinaryToken kLevelOr[] = {{"||", Op::Or, false}, {nullptr, Op::Or, false}};
+const BinaryToken kLevelAnd[] = {{"&&", Op::And, false},
+	{nullptr, Op::And, false}};
+const BinaryToken kLevelEquality[] = {{"==", Op::Eq, false},
+	{"!=", Op::Ne, false}, {nullptr, Op::Eq, false}};
+const BinaryToken kLevelCompare[] = {{"<=", Op::Le, false},
+	{">=", Op::Ge, false}, {"<", Op::Lt, false}, {">", Op::Gt, false},
+	{nullptr, Op::Lt, false}};
+const BinaryToken kLevelAdd[] = {{"+", Op::Add, false}, {"-", Op::Sub, false},
+	{nullptr, Op::Add, false}};
+const BinaryToken kLevelMul[] = {{"*", Op::Mul, false}, {"/", Op::Div, false},
+	{"%", Op::Div, true}, {nullptr, Op::Mul, false}};
+
+const BinaryToken *const kLevels[] = {kLevelOr, kLevelAnd, kLevelEquality,
+	kLevelCompare, kLevelAdd, kLevelMul};
+constexpr int kLevelCount = sizeof(kLevels) / sizeof(kLevels[0]);
 
 std::int32_t
-Parser::ParseMul()
+Parser::ParseLevel(int level)
 {
+    if (level == kLevelCount) {
+	return ParsePow();
+    }
     SkipSpace();
     std::size_t start = pos_;
-    std::int32_t a = ParsePow();
+    std::int32_t a = ParseLevel(level + 1);
     while (a != 0) {
-	Op op;
-	bool modulo = false;
-	if (Accept("*")) {
-	    op = Op::Mul;
-	} else if (Accept("/")) {
-	    op = Op::Div;
-	} else if (Accept("%")) {
-	    op = Op::Div;
-	    modulo = true;
-	} else {
+	const BinaryToken *match = kLevels[level];
+	while (match->token != nullptr && !Accept(match->token)) {
+	    match++;
+	}
+	if (match->token == nullptr) {
 	    break;
 	}
-	std::int32_t b = ParsePow();
+	std::int32_t b = ParseLevel(level + 1);
 	if (b == 0) {
 	    return 0;
 	}
-	a = Binary(op, a, b, start);
-	if (modulo && !constTree_[a]) {
+	a = Binary(match->op, a, b, start);
+	if (match->modulo && !constTree_[a]) {
 	    Defer(Refusal::IntegerArithmetic);
 	}
     }
