@@ -61,6 +61,7 @@ private:
     }
 
     void Emit(std::int32_t n);
+    bool EmitWithLeaf(Op op, const Node &right);
     void EmitCall(std::int32_t n);
     void EmitLogical(std::int32_t n, bool isAnd);
     void EmitCond(std::int32_t n);
@@ -116,7 +117,16 @@ Emitter::Emit(std::int32_t n)
 	Emit(e_.Kid(n, 0));
 	Put(Code::Not);
 	return;
-    case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Pow:
+    case Op::Add: case Op::Sub: case Op::Mul: case Op::Div:
+	Emit(e_.Kid(n, 0));
+	if (EmitWithLeaf(node.op, e_.At(e_.Kid(n, 1)))) {
+	    return;
+	}
+	Emit(e_.Kid(n, 1));
+	Put(BinaryCode(node.op));
+	depth_--;
+	return;
+    case Op::Pow:
     case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge: case Op::Eq:
     case Op::Ne:
 	Emit(e_.Kid(n, 0));
@@ -137,6 +147,30 @@ Emitter::Emit(std::int32_t n)
 	EmitCall(n);
 	return;
     }
+}
+
+/*
+ * + - * / with a constant or a state variable on the right: one
+ * instruction that takes the operand itself, the same operation on the
+ * same values as pushing it first.
+ */
+bool
+Emitter::EmitWithLeaf(Op op, const Node &right)
+{
+    static const Code withConst[] = {Code::AddC, Code::SubC, Code::MulC,
+	    Code::DivC};
+    static const Code withState[] = {Code::AddY, Code::SubY, Code::MulY,
+	    Code::DivY};
+    int k = op == Op::Add ? 0 : op == Op::Sub ? 1 : op == Op::Mul ? 2 : 3;
+    if (right.op == Op::Const) {
+	Put(withConst[k], 0, right.value);
+	return true;
+    }
+    if (right.op == Op::State) {
+	Put(withState[k], right.index);
+	return true;
+    }
+    return false;
 }
 
 /*
@@ -253,6 +287,7 @@ Evaluate(const Program &program, const double *y, double t,
     for (std::int32_t pc = 0; pc < size; pc++) {
 	const Instr &in = code[pc];
 	double r = 0.0;
+	bool onTop = false;	/* r replaces the top, else the top two */
 	switch (in.code) {
 	case Code::Const:
 	    stack[sp++] = in.value;
@@ -283,6 +318,38 @@ Evaluate(const Program &program, const double *y, double t,
 	    break;
 	case Code::Pow:
 	    r = std::pow(stack[sp - 2], stack[sp - 1]);
+	    break;
+	case Code::AddC:
+	    r = stack[sp - 1] + in.value;
+	    onTop = true;
+	    break;
+	case Code::SubC:
+	    r = stack[sp - 1] - in.value;
+	    onTop = true;
+	    break;
+	case Code::MulC:
+	    r = stack[sp - 1] * in.value;
+	    onTop = true;
+	    break;
+	case Code::DivC:
+	    r = stack[sp - 1] / in.value;
+	    onTop = true;
+	    break;
+	case Code::AddY:
+	    r = stack[sp - 1] + y[in.arg];
+	    onTop = true;
+	    break;
+	case Code::SubY:
+	    r = stack[sp - 1] - y[in.arg];
+	    onTop = true;
+	    break;
+	case Code::MulY:
+	    r = stack[sp - 1] * y[in.arg];
+	    onTop = true;
+	    break;
+	case Code::DivY:
+	    r = stack[sp - 1] / y[in.arg];
+	    onTop = true;
 	    break;
 	case Code::Lt:
 	    stack[sp - 2] = stack[sp - 2] < stack[sp - 1] ? 1.0 : 0.0;
@@ -348,12 +415,16 @@ Evaluate(const Program &program, const double *y, double t,
 	    pc = in.arg - 1;
 	    continue;
 	}
-	/* Binary arithmetic: pop two, push the finite result. */
+	/* Arithmetic: the finite result replaces its operands. */
 	if (!std::isfinite(r)) {
 	    return EvalOutcome::Fallback;
 	}
-	stack[sp - 2] = r;
-	sp--;
+	if (onTop) {
+	    stack[sp - 1] = r;
+	} else {
+	    stack[sp - 2] = r;
+	    sp--;
+	}
     }
     *value = stack[0];
     return EvalOutcome::Value;

@@ -32,6 +32,8 @@ enum class Code : std::uint8_t {
     Var,			/* push vars[arg] */
     Neg,			/* negate the top */
     Add, Sub, Mul, Div, Pow,	/* pop b, a; push a op b */
+    AddC, SubC, MulC, DivC,	/* top = top op value */
+    AddY, SubY, MulY, DivY,	/* top = top op y[arg] */
     Lt, Le, Gt, Ge, Eq, Ne,	/* pop b, a; push 1 or 0 */
     Not,			/* top = top == 0 */
     Call1,			/* top = fn1(top) */
