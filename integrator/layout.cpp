@@ -8,13 +8,15 @@
 
 #include <algorithm>
 
+#include "kivran/odesolv.h"
+
 namespace kivran {
 
 WorkLayout
 computeWorkLayout(const WorkLayoutInput &in)
 {
     WorkLayout w;
-    bool band = (in.jt == 4 || in.jt == 5);
+    bool band = in.jt == ODESOLV_JT_BAND_USER || in.jt == ODESOLV_JT_BAND_DQ;
 
     w.offGLeft = kOptionalSlots + 1;
     w.offGRight = w.offGLeft + in.ng;
@@ -27,9 +29,10 @@ computeWorkLayout(const WorkLayoutInput &in)
     w.lastAdams = w.yhStart + (in.maxOrderAdams + 1) * in.yhLead - 1;
     w.lastBdf = w.offIterMatrix + w.lenIterMatrix - 1;
     w.lenRw = std::max(w.lastAdams, w.lastBdf) + 3 * in.neqCur;
-    w.lenRwCur = (in.method == 2 ? w.lastBdf : w.lastAdams) + 3 * in.neqCur;
+    w.lenRwCur = (in.method == ODESOLV_METHOD_BDF ? w.lastBdf : w.lastAdams)
+	    + 3 * in.neqCur;
     w.lenIw = kOptionalSlots + in.neqCur;
-    w.lenIwCur = (in.method == 2) ? w.lenIw : kOptionalSlots;
+    w.lenIwCur = (in.method == ODESOLV_METHOD_BDF) ? w.lenIw : kOptionalSlots;
     return w;
 }
 
@@ -45,8 +48,8 @@ ewtOffset(const WorkLayout &layout, std::int64_t lrw, std::int64_t neqCur)
 std::int64_t
 solverRworkLength(std::int64_t neq, std::int64_t ng)
 {
-    WorkLayoutInput in{neq, neq, ng, 2, 0, 0, kDefaultMaxOrderAdams,
-	    kDefaultMaxOrderBdf, 1};
+    WorkLayoutInput in{neq, neq, ng, ODESOLV_JT_FULL_DQ, 0, 0, kMaxOrderAdams,
+	    kMaxOrderBdf, ODESOLV_METHOD_ADAMS};
     return computeWorkLayout(in).lenRw;
 }
 
