@@ -180,7 +180,15 @@ ClassifyNumber(Tcl_Obj *value)
     static const TclTypes types;
     Folded folded;
     Tcl_WideInt wide = 0;
-    if (Tcl_GetWideIntFromObj(nullptr, value, &wide) == TCL_OK) {
+    /*
+     * The conversion also accepts (and wraps) integers up to 2^64 - 1,
+     * which the interpreter holds as bignums: only its own integer types
+     * count.
+     */
+    if (Tcl_GetWideIntFromObj(nullptr, value, &wide) == TCL_OK
+	    && value->typePtr != nullptr
+	    && (value->typePtr == types.intType
+		    || value->typePtr == types.wideType)) {
 	folded.ok = true;
 	folded.type = ValueType::Int;
 	folded.intValue = static_cast<std::int64_t>(wide);

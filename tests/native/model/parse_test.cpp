@@ -162,6 +162,9 @@ TEST(ModelParse, ConstantsAreTclsValues)
 	{"1/2.0", ValueType::Double, 0.5, false},
 	{"2**70", ValueType::Double, std::ldexp(1.0, 70), false},
 	{"1 ? 2 : 3.0", ValueType::Int, 2.0, false},
+	/* 15**15 * 31 is a bignum beyond 2^63 (but below 2^64). */
+	{"(017 ** 017) * 0x1f", ValueType::Double, 13574710601806640625.0,
+		false},
     };
     for (const ConstCase &c : cases) {
 	Expr e;
@@ -285,6 +288,7 @@ TEST(ModelParse, PlainNumbersAreTheOnesTclReadsAsNumbers)
 	{"1e400", false, ValueType::Double, 0.0},
 	{"9007199254740993", false, ValueType::Int, 0.0},
 	{"123456789012345678901", false, ValueType::Int, 0.0},
+	{"13574710601806640625", false, ValueType::Int, 0.0},
 	{"abc", false, ValueType::Int, 0.0},
 	{"true", false, ValueType::Int, 0.0},
 	{"NaN", false, ValueType::Int, 0.0},
