@@ -15,6 +15,8 @@
  *	is held by an object of this frame, so every way out releases it.
  */
 
+#include <cstddef>
+
 #include "binding/solver.h"
 #include "kernels/views.h"
 
@@ -368,7 +370,8 @@ SolverUse::Enter(Tcl_Interp *interp)
  *
  *	Takes the private copies of the model lists, before any variable is
  *	read (a read trace may already run script that changes the lists'
- *	type), publishes them to the callbacks, and reads the independent
+ *	type), with the state of native evaluation when the model was
+ *	compiled, publishes them to the callbacks, and reads the independent
  *	variable into *T and the state variables into y.
  *
  * Results:
@@ -383,6 +386,10 @@ SolverUse::Prepare(double *T)
     if (lists_.Prepare(instance_) != TCL_OK) {
 	SetErrorCause(instance_->interp, ErrorCause::Value);
 	return TCL_ERROR;
+    }
+    if (instance_->compiled != nullptr) {
+	native_.lastY.assign(static_cast<std::size_t>(instance_->neq), 0.0);
+	lists_.native = &native_;
     }
     instance_->abortJump.lists = &lists_;
     published_ = true;
@@ -462,6 +469,38 @@ SolverUse::WriteBack(double T)
     }
     if (instance_->rootsVarName != nullptr) {
 	return SetRootsVariable(instance_, RootCount());
+    }
+    return TCL_OK;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * SolverUse::LendVariables --
+ *
+ *	Before a script runs between two driver calls: writes T and y into
+ *	the script's variables, so that the script sees the point reached,
+ *	and has the next evaluation write them and bind the names afresh, as
+ *	the script may change any variable.
+ *
+ * Results:
+ *	TCL_OK, or TCL_ERROR with the interpreter's message and the errorCode
+ *	{KIVRAN VARIABLE} when a variable cannot be set.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+SolverUse::LendVariables(double T)
+{
+    if (lists_.native != nullptr) {
+	native_.dirty = false;
+	native_.needRebind = true;
+	native_.varsTouched = true;
+    }
+    if (CopyOutModelVariables(instance_, T, instance_->y) != TCL_OK) {
+	SetErrorCause(instance_->interp, ErrorCause::Variable);
+	return TCL_ERROR;
     }
     return TCL_OK;
 }

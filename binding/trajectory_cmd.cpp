@@ -115,7 +115,8 @@ enum class Stop {
     Done,			/* every output point reached */
     Terminal,			/* at a root of a terminal function */
     Break,			/* the progress script returned break */
-    ProgressError,		/* the progress script failed */
+    ProgressError,		/* the progress script failed, or the
+				 * variables could not be lent to it */
     DriverFailed,		/* the driver returned ISTATE below 0 */
     Abandoned			/* a model evaluation failed */
 };
@@ -613,7 +614,8 @@ Trajectory::AddRow(double T, Tcl_Obj *state)
  *
  *	Calls the -progress script with T and the fraction of the time span
  *	done: at the first output point, then when PROGRESS_INTERVAL has
- *	passed since its last call.  Returns Break or ProgressError (its message and code in
+ *	passed since its last call.  The variables hold the point reached
+ *	while it runs.  Returns Break or ProgressError (its message and code in
  *	the interpreter) to stop, Done to go on.
  */
 
@@ -629,6 +631,9 @@ Trajectory::CallProgress(double T)
     }
     lastProgress_ = now;
 
+    if (use_.LendVariables(T) != TCL_OK) {
+	return Stop::ProgressError;
+    }
     const double span = args_.times.back() - start_;
     const double fraction = span == 0.0 ? 1.0 : (T - start_) / span;
     Tcl_Obj *command = Tcl_DuplicateObj(args_.progress);
