@@ -52,7 +52,7 @@ proc progress {t fraction} {
     }
 }
 
-set solver [::kivran::odesolv -rtol 1e-10 -atol 1e-10 \
+set solver [::kivran::odesolv -rtol 1e-12 -atol 1e-12 \
     x {10.0 * ($y - $x)} \
     y {$x * (28.0 - $z) - $y} \
     z {$x * $y - 8.0 / 3.0 * $z}]
@@ -61,10 +61,10 @@ set x 1.0
 set y 1.0
 set z 1.0
 
-# 40 output points per unit of time up to t = 1000.
+# 10 output points per unit of time up to t = 8000.
 set times {}
-for {set i 1} {$i <= 40000} {incr i} {
-    lappend times [expr {$i / 40.0}]
+for {set i 1} {$i <= 80000} {incr i} {
+    lappend times [expr {$i / 10.0}]
 }
 update
 set rows [::kivran::trajectory $solver $times -progress progress]
@@ -75,15 +75,15 @@ set reached [lindex $rows end 0]
 	[expr {$cancelled ? "Cancelled" : "Done"}] $reached [llength $rows]]
 puts [.what cget -text]
 
-# The butterfly of the last 40 units of time reached: x from -25 to 25
+# The butterfly of the last 80 units of time reached: x from -25 to 25
 # across, z from 0 to 55 upwards.
 set points {}
-foreach row [lrange $rows end-1599 end] {
+foreach row [lrange $rows end-799 end] {
     lassign $row -> px - pz
     lappend points [expr {240 + 9.0 * $px}] [expr {390 - 7.0 * $pz}]
 }
 if {[llength $points] >= 4} {
-    .c create line $points -fill navy
+    .c create line $points -fill navy -smooth true
 }
 .c create text 10 10 -anchor nw -text [.what cget -text]
 

@@ -5,8 +5,8 @@
 #
 #	tclsh check_picture.tcl script output minLines ?package ...?
 #
-#	minLines is the least number of line segments (PostScript "lineto")
-#	the curve must have; the packages are those the example needs
+#	minLines is the least number of pieces (PostScript "lineto" and
+#	"curveto") the curve must have; the packages are those the example needs
 #	besides Tk.  Exits 77 (skipped) when xvfb-run, wish or one of the
 #	packages is missing, 1 when the check fails.
 
@@ -51,10 +51,10 @@ if {![file exists $output]} {
 set f [open $output]
 set picture [read $f]
 close $f
-set segments [regexp -all {\mlineto\M} $picture]
+set segments [regexp -all {\m(?:lineto|curveto)\M} $picture]
 if {![string match "%!PS-Adobe*" $picture] || $segments < $minLines} {
     puts "$output is no PostScript with a curve of at least $minLines\
-	    segments ($segments found)"
+	    pieces ($segments found)"
     exit 1
 }
-puts "$output: [string length $picture] bytes, $segments line segments"
+puts "$output: [string length $picture] bytes, $segments pieces of curve"
