@@ -43,11 +43,18 @@ ewtOffset(const WorkLayout &layout, std::int64_t lrw, std::int64_t neqCur)
 }
 
 std::int64_t
-solverRworkLength(std::int64_t neq, std::int64_t ng)
+defaultRworkLength(std::int64_t neq, std::int64_t ng, int jt,
+	std::int64_t ml, std::int64_t mu)
 {
-    WorkLayoutInput in{neq, neq, ng, 2, 0, 0, kDefaultMaxOrderAdams,
+    WorkLayoutInput in{neq, neq, ng, jt, ml, mu, kDefaultMaxOrderAdams,
 	    kDefaultMaxOrderBdf, 1};
     return computeWorkLayout(in).lenRw;
+}
+
+std::int64_t
+solverRworkLength(std::int64_t neq, std::int64_t ng)
+{
+    return defaultRworkLength(neq, ng, 2, 0, 0);
 }
 
 std::int64_t

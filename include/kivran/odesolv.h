@@ -272,6 +272,15 @@ KIVRAN_EXPORT int OdesolvDlsodar(OdesolvDerivProc *F, int *NEQ, double *Y,
 KIVRAN_EXPORT void *OdesolvGetCommon(const char *NAME, Tcl_ThreadDataKey *KEY,
 	const int *SIZE);
 
+/*
+ * Work-array lengths for both methods at the default maximum orders: LRW
+ * for NEQ, NG, JT and (JT 4 and 5 only) ML, MU; LIW for NEQ.  0 when the
+ * driver would refuse the inputs or the length does not fit an int.
+ */
+KIVRAN_EXPORT int OdesolvLenrw(const int *NEQ, const int *NG, const int *JT,
+	const int *ML, const int *MU);
+KIVRAN_EXPORT int OdesolvLeniw(const int *NEQ);
+
 /* REALSAVE: 245 doubles; INTSAVE: 55 integers; JOB 2 restores, else saves. */
 KIVRAN_EXPORT int OdesolvDsrcar(double *REALSAVE, int *INTSAVE, int *JOB);
 
