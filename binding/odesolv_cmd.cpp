@@ -341,6 +341,73 @@ ChooseToleranceKind(Tcl_Interp *interp, SolverInst *instance,
 }
 
 /*
+ * NameClash --
+ *
+ *	Makes the message before + name + after the result and returns
+ *	TCL_ERROR.
+ */
+
+int
+NameClash(Tcl_Interp *interp, const char *before, const char *name,
+	const char *after)
+{
+    Tcl_Obj *message = Tcl_NewObj();
+    Tcl_AppendStringsToObj(message, before, name, after,
+	    static_cast<char *>(nullptr));
+    Tcl_SetObjResult(interp, message);
+    return TCL_ERROR;
+}
+
+/*
+ * CheckNames --
+ *
+ *	The state variables, the independent variable and the roots variable
+ *	must be distinct variables: a run writes each of them with a value
+ *	of its own, so a name given twice would have one value overwrite the
+ *	other (and the roots list would end up in the state).  Names are
+ *	compared as written.  Fails with a message naming the variable.
+ */
+
+int
+CheckNames(Tcl_Interp *interp, const SolverInst *instance)
+{
+    Tcl_Size count;
+    Tcl_Obj **words;
+    if (Tcl_ListObjGetElements(interp, instance->model, &count, &words)
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+    const char *indVar = Tcl_GetString(instance->indVarName);
+    const char *rootsVar = (instance->rootsVarName != nullptr)
+	    ? Tcl_GetString(instance->rootsVarName) : nullptr;
+    Tcl_HashTable seen;
+    Tcl_InitHashTable(&seen, TCL_STRING_KEYS);
+    int code = TCL_OK;
+    for (Tcl_Size k = 0; k < count && code == TCL_OK; k += 2) {
+	const char *name = Tcl_GetString(words[k]);
+	int isNew;
+	Tcl_CreateHashEntry(&seen, name, &isNew);
+	if (!isNew) {
+	    code = NameClash(interp, "state variable \"", name,
+		    "\" is named twice in the model");
+	} else if (std::strcmp(name, indVar) == 0) {
+	    code = NameClash(interp, "independent variable \"", name,
+		    "\" is also a state variable");
+	} else if (rootsVar != nullptr && std::strcmp(name, rootsVar) == 0) {
+	    code = NameClash(interp, "roots variable \"", name,
+		    "\" is also a state variable");
+	}
+    }
+    Tcl_DeleteHashTable(&seen);
+    if (code == TCL_OK && rootsVar != nullptr
+	    && std::strcmp(rootsVar, indVar) == 0) {
+	code = NameClash(interp, "roots variable \"", rootsVar,
+		"\" is also the independent variable");
+    }
+    return code;
+}
+
+/*
  * AskSymbolicJacobian --
  *
  *	Evaluates the differentiator's jacobian command with the model list.
@@ -482,7 +549,8 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	    != TCL_OK
 	    || ReadModel(interp, instance, plan, modelStart, objc, objv)
 	    != TCL_OK
-	    || ChooseToleranceKind(interp, instance, plan) != TCL_OK) {
+	    || ChooseToleranceKind(interp, instance, plan) != TCL_OK
+	    || CheckNames(interp, instance) != TCL_OK) {
 	return Discard(instance);
     }
 

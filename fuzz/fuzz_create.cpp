@@ -88,6 +88,7 @@ const char *const messageStarts[] = {
     "list element in braces followed by \"",
     "list element in quotes followed by \"",
     "cannot allocate work arrays for ",
+    "state variable \"", "independent variable \"", "roots variable \"",
     "invalid command name \"::kivran::odesolv\""
 };
 

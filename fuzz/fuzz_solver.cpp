@@ -261,11 +261,34 @@ checkedStatus(const Case &c)
     return istate;
 }
 
+/* The independent variable and x, y, z as doubles (NaN if unreadable). */
+std::vector<double>
+modelValues(const Case &c)
+{
+    std::vector<double> values = {doubleVar(c.interp, c.indVar)};
+    for (const char *name : variables) {
+	values.push_back(doubleVar(c.interp, name));
+    }
+    return values;
+}
+
+bool
+sameValues(const std::vector<double> &a, const std::vector<double> &b)
+{
+    for (std::size_t k = 0; k < a.size(); k++) {
+	if (!(a[k] == b[k]) && !(std::isnan(a[k]) && std::isnan(b[k]))) {
+	    return false;
+	}
+    }
+    return true;
+}
+
 /* run or continue, then the expectations on its outcome. */
 void
 integrate(Case &c, ByteReader &in, const char *subcommand)
 {
     std::string tout = in.from(toutWords);
+    const std::vector<double> before = modelValues(c);
     int code = evalWords(c.interp, {c.solver, subcommand, tout});
     std::string message = Tcl_GetStringResult(c.interp);
     if (code != TCL_OK && code != TCL_ERROR) {
@@ -278,6 +301,12 @@ integrate(Case &c, ByteReader &in, const char *subcommand)
 	return;
     }
     int istate = checkedStatus(c);
+    /* A run the integrator refuses leaves the variables as they were. */
+    if (code != TCL_OK && istate == ODESOLV_ISTATE_ILLEGAL_INPUT
+	    && std::strcmp(subcommand, "run") == 0
+	    && !sameValues(before, modelValues(c))) {
+	fail("a refused run changed the variables: %s", message.c_str());
+    }
     if (code != TCL_OK) {
 	return;
     }

@@ -20,15 +20,16 @@
  *	are built in one pass from order 1 upward.
  */
 
+#include "integrator/constants.h"
 #include "kernels/views.h"
 #include "kivran/odesolv.h"
 
 namespace {
 
-constexpr int kAdamsMaxOrder = 12;
-constexpr int kBdfMaxOrder = 5;
-constexpr int kLRows = 13;	/* rows of the corrector table */
-constexpr int kTestRows = 3;	/* rows of the test-constant table */
+using kivran::kLCoefRows;
+using kivran::kMaxOrderAdams;
+using kivran::kMaxOrderBdf;
+using kivran::kTestCoefRows;
 
 /*
  * The Adams family, orders 1..12: writes every column of both tables.
@@ -39,7 +40,7 @@ constexpr int kTestRows = 3;	/* rows of the test-constant table */
 void
 adamsTables(kivran::DMat lTab, kivran::DMat testTab)
 {
-    double pStore[kAdamsMaxOrder + 1] = {};
+    double pStore[kMaxOrderAdams + 1] = {};
     kivran::DVec p{pStore};
 
     lTab(1, 1) = 1.0;
@@ -47,11 +48,11 @@ adamsTables(kivran::DMat lTab, kivran::DMat testTab)
     testTab(1, 1) = 0.0;
     testTab(2, 1) = 2.0;
     testTab(1, 2) = 1.0;
-    testTab(3, kAdamsMaxOrder) = 0.0;
+    testTab(3, kMaxOrderAdams) = 0.0;
 
     p(1) = 1.0;
     double c = 1.0;		/* 1/q! after the update below */
-    for (int q = 2; q <= kAdamsMaxOrder; ++q) {
+    for (int q = 2; q <= kMaxOrderAdams; ++q) {
 	double cPrev = c;	/* 1/(q-1)! */
 	c = c / q;
 
@@ -84,7 +85,7 @@ adamsTables(kivran::DMat lTab, kivran::DMat testTab)
 
 	double g = 1.0 / (c * sumB);
 	testTab(2, q) = g;
-	if (q < kAdamsMaxOrder) {
+	if (q < kMaxOrderAdams) {
 	    testTab(1, q + 1) = g * c / (q + 1);
 	}
 	testTab(3, q - 1) = g;
@@ -99,12 +100,12 @@ adamsTables(kivran::DMat lTab, kivran::DMat testTab)
 void
 bdfTables(kivran::DMat lTab, kivran::DMat testTab)
 {
-    double pStore[kBdfMaxOrder + 1] = {};
+    double pStore[kMaxOrderBdf + 1] = {};
     kivran::DVec p{pStore};
 
     p(1) = 1.0;
     double c = 1.0;		/* 1/(q-1)! at order q */
-    for (int q = 1; q <= kBdfMaxOrder; ++q) {
+    for (int q = 1; q <= kMaxOrderBdf; ++q) {
 	/* p(x) := p(x) * (x + q). */
 	p(q + 1) = 0.0;
 	for (int i = q + 1; i >= 2; --i) {
@@ -145,10 +146,10 @@ OdesolvDcfode(const int *METHOD, double *LCOEFTAB, double *TESTCOEFTAB)
 {
     using namespace kivran;
     const int method = *METHOD;
-    DMat lTab{LCOEFTAB, kLRows};
-    DMat testTab{TESTCOEFTAB, kTestRows};
+    DMat lTab{LCOEFTAB, kLCoefRows};
+    DMat testTab{TESTCOEFTAB, kTestCoefRows};
 
-    if (method == 2) {
+    if (method == ODESOLV_METHOD_BDF) {
 	bdfTables(lTab, testTab);
     } else {
 	adamsTables(lTab, testTab);

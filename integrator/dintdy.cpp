@@ -47,7 +47,8 @@ factorialRange(int lo, int hi)
  *	at T, 0 <= K <= NQCUR, for T in the last step: between TCUR - HU
  *	(widened outwards by 100 units of roundoff relative to |TCUR|+|HU|)
  *	and TCUR.  IFLAG 0 on success; -1 for an illegal K (message 51),
- *	-2 for a T outside the interval (message 52, both lines); DERIV is
+ *	-2 for a T outside the interval or not a number (message 52, both
+ *	lines); DERIV is
  *	then untouched.  Reads TCUR, HU, H, UNITROUND, NQCUR, NCOEF and
  *	NEQCUR of IS; writes no state.
  *
@@ -70,7 +71,7 @@ kivran::interpolate(const IntegratorState *is, const double *T, const int *K,
     DVec deriv{DERIV};
 
     if (k < 0 || k > nq) {
-	recordMessage(MessageId::IntdyKIllegal, 1, k);
+	recordMessage<MessageId::IntdyKIllegal>(k);
 	*IFLAG = -1;
 	return;
     }
@@ -84,9 +85,9 @@ kivran::interpolate(const IntegratorState *is, const double *T, const int *K,
     const double span = std::fabs(tcur) + std::fabs(hu);
     const double tp = (tcur - hu)
 	    + (-100.0 * is->UNITROUND) * OdesolvD_sign(&span, &hu);
-    if ((t - tp) * (t - tcur) > 0.0) {
-	recordMessageLine(MessageId::IntdyTIllegal, 0, 0, 0, 0, 1, t);
-	recordMessageLine(MessageId::IntdyTIllegal, 1, 0, 0, 0, 2, tp, tcur);
+    /* Written so that a NaN T fails the test too. */
+    if (!((t - tp) * (t - tcur) <= 0.0)) {
+	recordMessage<MessageId::IntdyTIllegal>(t, tp, tcur);
 	*IFLAG = -2;
 	return;
     }

@@ -45,29 +45,6 @@ enum class LoopEntry {
     AccuracyTest		/* first step of a problem: weights are set */
 };
 
-/* Stores v at RWORK(pos) / IWORK(pos) when the position lies within. */
-void
-putRwork(DriverCall &c, int pos, double v)
-{
-    if (pos <= c.lrw) {
-	c.rwork[pos - 1] = v;
-    }
-}
-
-void
-putIwork(DriverCall &c, int pos, int v)
-{
-    if (pos <= c.liw) {
-	c.iwork[pos - 1] = v;
-    }
-}
-
-double *
-ewtAt(const DriverCall &c)
-{
-    return rworkAt(c, c.is->OFFEWT);
-}
-
 /*
  * The optional outputs, written at the end of every return with results,
  * and TLASTRETURN := the T returned.
@@ -77,18 +54,18 @@ writeOptionalOutputs(DriverCall &c)
 {
     const IntegratorState *is = c.is;
     const SwitchingState *ss = c.ss;
-    putRwork(c, ODESOLV_RW_HU, is->HU);
-    putRwork(c, ODESOLV_RW_HCUR, is->H);
-    putRwork(c, ODESOLV_RW_TCUR, is->TCUR);
-    putRwork(c, ODESOLV_RW_TSW, ss->TSW);
-    putIwork(c, ODESOLV_IW_NGE, c.rs->NGE);
-    putIwork(c, ODESOLV_IW_NST, is->NST);
-    putIwork(c, ODESOLV_IW_NFE, is->NFE);
-    putIwork(c, ODESOLV_IW_NJE, is->NJE);
-    putIwork(c, ODESOLV_IW_NQU, is->NQU);
-    putIwork(c, ODESOLV_IW_NQCUR, is->NQCUR);
-    putIwork(c, ODESOLV_IW_MUSED, ss->MUSED);
-    putIwork(c, ODESOLV_IW_MCUR, is->METHOD);
+    c.rwork.put(ODESOLV_RW_HU, is->HU);
+    c.rwork.put(ODESOLV_RW_HCUR, is->H);
+    c.rwork.put(ODESOLV_RW_TCUR, is->TCUR);
+    c.rwork.put(ODESOLV_RW_TSW, ss->TSW);
+    c.iwork.put(ODESOLV_IW_NGE, c.rs->NGE);
+    c.iwork.put(ODESOLV_IW_NST, is->NST);
+    c.iwork.put(ODESOLV_IW_NFE, is->NFE);
+    c.iwork.put(ODESOLV_IW_NJE, is->NJE);
+    c.iwork.put(ODESOLV_IW_NQU, is->NQU);
+    c.iwork.put(ODESOLV_IW_NQCUR, is->NQCUR);
+    c.iwork.put(ODESOLV_IW_MUSED, ss->MUSED);
+    c.iwork.put(ODESOLV_IW_MCUR, is->METHOD);
     c.rs->TLASTRETURN = c.t;
 }
 
@@ -103,7 +80,8 @@ copySolutionAtTcur(DriverCall &c)
 {
     const int n = c.is->NEQCUR;
     const std::int64_t first = c.is->OFFNORDSIECK;
-    if (first < 1 || first + n - 1 > static_cast<std::int64_t>(c.lrw)) {
+    const std::int64_t lrw = c.rwork.length;
+    if (first < 1 || first + n - 1 > lrw) {
 	return;
     }
     const int one = 1;
@@ -131,7 +109,7 @@ void
 storeLargestErrorComponent(DriverCall &c)
 {
     const IntegratorState *is = c.is;
-    CDVec acc{rworkAt(c, is->OFFCORRACC)};
+    CDVec acc{c.rwork.at(is->OFFCORRACC)};
     CDVec ewt{ewtAt(c)};
     double largest = 0.0;
     int imxer = 1;
@@ -142,7 +120,7 @@ storeLargestErrorComponent(DriverCall &c)
 	    imxer = i;
 	}
     }
-    putIwork(c, ODESOLV_IW_IMXER, imxer);
+    c.iwork.put(ODESOLV_IW_IMXER, imxer);
 }
 
 /*
@@ -157,10 +135,9 @@ returnStepFailure(DriverCall &c, bool errorTest)
 {
     const IntegratorState *is = c.is;
     if (errorTest) {
-	recordMessage(MessageId::ErrorTestFailed, 0, 0, 0, 2, is->TCUR, is->H);
+	recordMessage<MessageId::ErrorTestFailed>(is->TCUR, is->H);
     } else {
-	recordMessage(MessageId::ConvergenceFailed, 0, 0, 0, 2, is->TCUR,
-		is->H);
+	recordMessage<MessageId::ConvergenceFailed>(is->TCUR, is->H);
     }
     storeLargestErrorComponent(c);
     returnInterrupted(c, errorTest ? ODESOLV_ISTATE_ERROR_TEST
@@ -203,7 +180,7 @@ returnAtTout(DriverCall &c)
     int iflag = 0;
     interpolate(is, &c.tout, &k, nordsieckAt(c), &is->YHLEAD, c.y, &iflag);
     if (iflag != 0 || !allFinite(c.y, is->NEQCUR)) {
-	recordMessage(MessageId::IntdyTrouble, 1, c.itask, 0, 1, c.tout);
+	recordMessage<MessageId::IntdyTrouble>(c.itask, c.tout);
 	refuse(c);
 	return;
     }
@@ -252,8 +229,8 @@ shortenStepForTcrit(DriverCall &c, bool allowStartMode)
     const double u = is->UNITROUND;
     if ((is->TCUR + is->H * (1.0 + 4.0 * u) - c.tcrit) * is->H > 0.0) {
 	is->H = (c.tcrit - is->TCUR) * (1.0 - 4.0 * u);
-	if (allowStartMode && is->STARTMODE >= 0) {
-	    is->STARTMODE = -2;
+	if (allowStartMode && is->STARTMODE >= ODESOLV_START_PROBLEM) {
+	    is->STARTMODE = ODESOLV_START_NEW_H;
 	}
     }
 }
@@ -299,7 +276,7 @@ continueProblem(DriverCall &c)
 		|| c.itask == ODESOLV_ITASK_NORMAL_TCRIT) {
 	    rs->TOUTSAVED = c.tout;
 	}
-	if (rootCheck(c, kRootCheckCall) == 1) {
+	if (rootCheck(c, ODESOLV_ROOTJOB_CALL) == ODESOLV_ROOTCHECK_FOUND) {
 	    returnAtRoot(c);
 	    return Flow::Returned;
 	}
@@ -325,8 +302,7 @@ continueProblem(DriverCall &c)
 	const double tback =
 		is->TCUR - is->HU * (1.0 + 100.0 * is->UNITROUND);
 	if ((tback - c.tout) * h > 0.0) {
-	    recordMessage(MessageId::ToutBehindTback, 1, c.itask, 0, 2, c.tout,
-		    tback);
+	    recordMessage<MessageId::ToutBehindTback>(c.itask, c.tout, tback);
 	    refuse(c);
 	    return Flow::Returned;
 	}
@@ -337,16 +313,14 @@ continueProblem(DriverCall &c)
 	return Flow::Returned;
     }
     case ODESOLV_ITASK_NORMAL_TCRIT:
-	c.tcrit = c.rwork[ODESOLV_RW_TCRIT - 1];
+	c.tcrit = c.rwork.get(ODESOLV_RW_TCRIT);
 	if ((is->TCUR - c.tcrit) * h > 0.0) {
-	    recordMessage(MessageId::TcritBehindTcur, 0, 0, 0, 2, c.tcrit,
-		    is->TCUR);
+	    recordMessage<MessageId::TcritBehindTcur>(c.tcrit, is->TCUR);
 	    refuse(c);
 	    return Flow::Returned;
 	}
 	if ((c.tcrit - c.tout) * h < 0.0) {
-	    recordMessage(MessageId::TcritBehindTout, 0, 0, 0, 2, c.tcrit,
-		    c.tout);
+	    recordMessage<MessageId::TcritBehindTout>(c.tcrit, c.tout);
 	    refuse(c);
 	    return Flow::Returned;
 	}
@@ -356,10 +330,9 @@ continueProblem(DriverCall &c)
 	}
 	return approachTcrit(c);
     default: /* ODESOLV_ITASK_ONE_STEP_TCRIT */
-	c.tcrit = c.rwork[ODESOLV_RW_TCRIT - 1];
+	c.tcrit = c.rwork.get(ODESOLV_RW_TCRIT);
 	if ((is->TCUR - c.tcrit) * h > 0.0) {
-	    recordMessage(MessageId::TcritBehindTcur, 0, 0, 0, 2, c.tcrit,
-		    is->TCUR);
+	    recordMessage<MessageId::TcritBehindTcur>(c.tcrit, is->TCUR);
 	    refuse(c);
 	    return Flow::Returned;
 	}
@@ -395,18 +368,18 @@ prepareStep(DriverCall &c)
 
     if (is->METHOD != ss->MUSED) {
 	if (ss->RWORKSHORT == 1) {
-	    recordMessage(MessageId::RworkTooShortNow, 0, 0, 0, 1, is->TCUR);
+	    recordMessage<MessageId::RworkTooShortNow>(is->TCUR);
 	    returnInterrupted(c, ODESOLV_ISTATE_WORK_SHORT);
 	    return Flow::Returned;
 	}
 	if (ss->IWORKSHORT == 1) {
-	    recordMessage(MessageId::IworkTooShortNow, 0, 0, 0, 1, is->TCUR);
+	    recordMessage<MessageId::IworkTooShortNow>(is->TCUR);
 	    returnInterrupted(c, ODESOLV_ISTATE_WORK_SHORT);
 	    return Flow::Returned;
 	}
     }
     if (stepLimitReached(is)) {
-	recordMessage(MessageId::MxstepReached, 1, is->MXSTEP, 0, 1, is->TCUR);
+	recordMessage<MessageId::MxstepReached>(is->MXSTEP, is->TCUR);
 	returnInterrupted(c, ODESOLV_ISTATE_EXCESS_WORK);
 	return Flow::Returned;
     }
@@ -416,8 +389,7 @@ prepareStep(DriverCall &c)
     DVec ewt{ewtAt(c)};
     for (int i = 1; i <= n; ++i) {
 	if (!(ewt(i) > 0.0)) {
-	    recordMessage(MessageId::WeightNotPositive, 1, i, 0, 2, is->TCUR,
-		    ewt(i));
+	    recordMessage<MessageId::WeightNotPositive>(i, is->TCUR, ewt(i));
 	    returnInterrupted(c, ODESOLV_ISTATE_ZERO_WEIGHT);
 	    return Flow::Returned;
 	}
@@ -443,14 +415,14 @@ checkAttainableAccuracy(DriverCall &c)
 	return Flow::Proceed;
     }
     tolsf = tolsf * 2.0;
-    putRwork(c, ODESOLV_RW_TOLSF, tolsf);
+    c.rwork.put(ODESOLV_RW_TOLSF, tolsf);
     /* "No step taken yet" is asked of INITDONE, not of NST == 0: the step
      * counter reads 0 again after 2^32 steps. */
     if (is->INITDONE == 0) {
-	recordMessage(MessageId::AccuracyAtStart, 0, 0, 0, 1, tolsf);
+	recordMessage<MessageId::AccuracyAtStart>(tolsf);
 	refuse(c);
     } else {
-	recordMessage(MessageId::TooMuchAccuracy, 0, 0, 0, 2, is->TCUR, tolsf);
+	recordMessage<MessageId::TooMuchAccuracy>(is->TCUR, tolsf);
 	returnInterrupted(c, ODESOLV_ISTATE_EXCESS_ACCURACY);
     }
     return Flow::Returned;
@@ -474,9 +446,9 @@ warnIfStepVanishes(DriverCall &c)
     if (is->HNILCOUNT > is->MXHNIL) {
 	return;
     }
-    recordMessage(MessageId::HnilWarning, 0, 0, 0, 2, is->TCUR, is->H);
+    recordMessage<MessageId::HnilWarning>(is->TCUR, is->H);
     if (is->HNILCOUNT == is->MXHNIL) {
-	recordMessage(MessageId::HnilLimit, 1, is->MXHNIL);
+	recordMessage<MessageId::HnilLimit>(is->MXHNIL);
     }
 }
 
@@ -486,22 +458,22 @@ warnIfStepVanishes(DriverCall &c)
  * step routine accepted with a solution that is not finite.
  */
 Flow
-takeStep(DriverCall &c)
+callStepRoutine(DriverCall &c)
 {
     IntegratorState *is = c.is;
     double *nordsieck = nordsieckAt(c);
     /* Under the Adams method with a short RWORK the matrix area may lie
      * beyond the array; the step routine does not use it then. */
-    double *iterMatrix = (is->OFFITERMATRIX <= c.lrw)
-	    ? rworkAt(c, is->OFFITERMATRIX) : nullptr;
+    double *iterMatrix = (is->OFFITERMATRIX <= c.rwork.length)
+	    ? c.rwork.at(is->OFFITERMATRIX) : nullptr;
     /* The integrator's own matrix routines (null), on the call's blocks. */
-    kivran::takeStep(is, c.ss, c.neq, c.y, nordsieck, &is->YHLEAD, nordsieck,
-	    ewtAt(c), rworkAt(c, is->OFFSAVEDF), rworkAt(c, is->OFFCORRACC),
-	    iterMatrix, c.iwork, c.f, c.jac, nullptr);
+    kivran::advanceOneStep(is, c.ss, c.neq, c.y, nordsieck, &is->YHLEAD,
+	    nordsieck, ewtAt(c), c.rwork.at(is->OFFSAVEDF),
+	    c.rwork.at(is->OFFCORRACC), iterMatrix, c.iwork.base, c.f, c.jac, nullptr);
 
     const int result = is->STEPRESULT;
     if (result < 0) {
-	returnStepFailure(c, result == -1);
+	returnStepFailure(c, result == ODESOLV_STEP_ERROR_TEST);
 	return Flow::Returned;
     }
     if (!allFinite(nordsieck, is->NEQCUR)) {
@@ -524,7 +496,7 @@ noteMethodSwitch(DriverCall &c)
     IntegratorState *is = c.is;
     SwitchingState *ss = c.ss;
     ss->TSW = is->TCUR;
-    if (is->METHOD == 2) {
+    if (is->METHOD == ODESOLV_METHOD_BDF) {
 	is->MAXORDER = ss->MXORDS;
 	storeIncrementFactor(c);
     } else {
@@ -532,12 +504,14 @@ noteMethodSwitch(DriverCall &c)
     }
     ss->RWORKSHORT = (ss->RWORKSHORT < 1) ? ss->RWORKSHORT : 1;
     ss->IWORKSHORT = (ss->IWORKSHORT < 1) ? ss->IWORKSHORT : 1;
-    is->STARTMODE = -1;
+    is->STARTMODE = ODESOLV_START_CHANGED;
     if (ss->IXPR != 0) {
-	recordMessage(is->METHOD == 2 ? MessageId::SwitchToBdf
-		: MessageId::SwitchToAdams);
-	recordMessage(MessageId::SwitchDetails, 1, is->NST, 0, 2, is->TCUR,
-		is->H);
+	if (is->METHOD == ODESOLV_METHOD_BDF) {
+	    recordMessage<MessageId::SwitchToBdf>();
+	} else {
+	    recordMessage<MessageId::SwitchToAdams>();
+	}
+	recordMessage<MessageId::SwitchDetails>(is->NST, is->TCUR, is->H);
     }
 }
 
@@ -553,7 +527,8 @@ finishStep(DriverCall &c)
     if (is->METHOD != c.ss->MUSED) {
 	noteMethodSwitch(c);
     }
-    if (c.rs->NGSAVED != 0 && rootCheck(c, kRootCheckStep) == 1) {
+    if (c.rs->NGSAVED != 0
+	    && rootCheck(c, ODESOLV_ROOTJOB_STEP) == ODESOLV_ROOTCHECK_FOUND) {
 	returnAtRoot(c);
 	return Flow::Returned;
     }
@@ -607,7 +582,7 @@ integrate(DriverCall &c, LoopEntry entry)
 	    return;
 	}
 	warnIfStepVanishes(c);
-	if (takeStep(c) == Flow::Returned || finishStep(c) == Flow::Returned) {
+	if (callStepRoutine(c) == Flow::Returned || finishStep(c) == Flow::Returned) {
 	    return;
 	}
     }
@@ -632,7 +607,7 @@ runCall(DriverCall &c)
 	return;
     }
     if (c.startIstate == ODESOLV_ISTATE_START) {
-	if (startProblem(c) == Flow::Proceed) {
+	if (initialiseProblem(c) == Flow::Proceed) {
 	    integrate(c, LoopEntry::AccuracyTest);
 	}
 	return;
@@ -679,8 +654,8 @@ rootCheck(DriverCall &c, int job)
     const RootState *rs = c.rs;
     int result = 0;
     checkRoots(c.is, c.rs, &job, c.g, c.neq, c.y, nordsieckAt(c),
-	    &c.is->YHLEAD, rworkAt(c, rs->OFFGLEFT), rworkAt(c, rs->OFFGRIGHT),
-	    rworkAt(c, rs->OFFGTRIAL), c.rootFlags, &result);
+	    &c.is->YHLEAD, c.rwork.at(rs->OFFGLEFT), c.rwork.at(rs->OFFGRIGHT),
+	    c.rwork.at(rs->OFFGTRIAL), c.rootFlags, &result);
     return result;
 }
 
@@ -730,10 +705,8 @@ OdesolvDlsodar(OdesolvDerivProc *F, int *NEQ, double *Y, double *T,
     c.itask = *ITASK;
     c.istate = *ISTATE;
     c.iopt = *IOPT;
-    c.rwork = RWORK;
-    c.lrw = *LRW;
-    c.iwork = IWORK;
-    c.liw = *LIW;
+    c.rwork = CallerArray<double>{RWORK, *LRW};
+    c.iwork = CallerArray<int>{IWORK, *LIW};
     c.jac = JAC;
     c.jt = *JT;
     c.g = G;

@@ -12,20 +12,32 @@
 #ifndef KIVRAN_DLSODAR_INTERNAL_H
 #define KIVRAN_DLSODAR_INTERNAL_H
 
+#include "integrator/constants.h"
 #include "kivran/odesolv.h"
 
 namespace kivran {
 namespace driver {
 
-/* JOB of the root checks. */
-constexpr int kRootCheckStart = 1;	/* start of a problem */
-constexpr int kRootCheckCall = 2;	/* start of a later call */
-constexpr int kRootCheckStep = 3;	/* after a successful step */
+/*
+ * The caller's RWORK or IWORK, by 1-based position.  at(): a position
+ * that the layout has placed within the array.  get() and put(): the
+ * optional inputs and outputs, which an array shorter than its header
+ * does not reach (read as 0, not written).
+ */
+template <typename T>
+struct CallerArray {
+    T *base;
+    int length;			/* LRW or LIW */
 
-/* Defaults of the optional inputs. */
-constexpr int kDefaultMxstep = 500;
-constexpr int kDefaultMxhnil = 10;
-constexpr int kUnsetMaxOrder = 100;	/* "0" for MXORDN/MXORDS, then capped */
+    T *at(int pos) const { return base + (pos - 1); }
+    T get(int pos) const { return pos <= length ? base[pos - 1] : T(); }
+    void put(int pos, T v) const
+    {
+	if (pos <= length) {
+	    base[pos - 1] = v;
+	}
+    }
+};
 
 struct DriverCall {
     /* Arguments.  Scalars are copies; T and ISTATE are written back. */
@@ -40,10 +52,8 @@ struct DriverCall {
     int itask;
     int istate;
     int iopt;
-    double *rwork;
-    int lrw;
-    int *iwork;
-    int liw;
+    CallerArray<double> rwork;	/* RWORK, LRW */
+    CallerArray<int> iwork;	/* IWORK, LIW */
     OdesolvJacProc *jac;
     int jt;
     OdesolvRootProc *g;
@@ -82,25 +92,25 @@ enum class EntryOutcome {
 EntryOutcome checkEntry(DriverCall &c);
 Flow setUpInputs(DriverCall &c);	/* ISTATE 1 and 3 */
 Flow finishChangedCall(DriverCall &c);	/* ISTATE 3, before continuing */
-Flow startProblem(DriverCall &c);	/* ISTATE 1, up to the first step */
+Flow initialiseProblem(DriverCall &c);	/* ISTATE 1, up to the first step */
 
 /* Returns and shared steps (dlsodar.cpp). */
 void refuse(DriverCall &c);		/* ISTATE -3, no optional outputs */
 void returnInterrupted(DriverCall &c, int istate);
 int rootCheck(DriverCall &c, int job);	/* ROOTCHECKRESULT */
 
-/* 1-based positions in the caller's work arrays. */
-inline double *
-rworkAt(const DriverCall &c, int pos)
-{
-    return c.rwork + (pos - 1);
-}
-
 /* Column 1 of the Nordsieck array, the solution at TCUR. */
 inline double *
 nordsieckAt(const DriverCall &c)
 {
-    return rworkAt(c, c.is->OFFNORDSIECK);
+    return c.rwork.at(c.is->OFFNORDSIECK);
+}
+
+/* EWT, the reciprocal error weights. */
+inline double *
+ewtAt(const DriverCall &c)
+{
+    return c.rwork.at(c.is->OFFEWT);
 }
 
 /*

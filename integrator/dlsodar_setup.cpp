@@ -37,42 +37,14 @@ clampToInt(std::int64_t v)
     return v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
 
-/* Refuses the call with a message and returns Flow::Returned. */
+/* Refuses the call with message Id and returns Flow::Returned. */
+template <MessageId Id, typename... Values>
 Flow
-refuseWith(DriverCall &c, MessageId id, int nint = 0, int i1 = 0, int i2 = 0,
-	int nreal = 0, double r1 = 0.0, double r2 = 0.0)
+refuseWith(DriverCall &c, Values... values)
 {
-    recordMessage(id, nint, i1, i2, nreal, r1, r2);
+    recordMessage<Id>(values...);
     refuse(c);
     return Flow::Returned;
-}
-
-/* Stores v at IWORK(pos) when the position lies within LIW. */
-void
-putIwork(DriverCall &c, int pos, int v)
-{
-    if (pos <= c.liw) {
-	c.iwork[pos - 1] = v;
-    }
-}
-
-/*
- * IWORK(pos) and RWORK(pos) of an optional input, or 0 when the position
- * lies beyond the array.  The optional inputs are read before the lengths
- * are checked; an array shorter than its 20 header positions reads as the
- * defaults there, and the length check then refuses the call (message 17
- * or 18) without any access outside the caller's array.
- */
-int
-getIwork(const DriverCall &c, int pos)
-{
-    return pos <= c.liw ? c.iwork[pos - 1] : 0;
-}
-
-double
-getRwork(const DriverCall &c, int pos)
-{
-    return pos <= c.lrw ? c.rwork[pos - 1] : 0.0;
 }
 
 /*
@@ -85,45 +57,45 @@ checkArguments(DriverCall &c)
 {
     IntegratorState *is = c.is;
     RootState *rs = c.rs;
-    const bool first = (c.startIstate == 1);
+    const bool first = (c.startIstate == ODESOLV_ISTATE_START);
 
     if (c.neqIn < 1) {
-	return refuseWith(c, MessageId::NeqBelowOne, 1, c.neqIn);
+	return refuseWith<MessageId::NeqBelowOne>(c, c.neqIn);
     }
     if (!first && c.neqIn > is->NEQCUR) {
-	return refuseWith(c, MessageId::NeqIncreased, 2, is->NEQCUR, c.neqIn);
+	return refuseWith<MessageId::NeqIncreased>(c, is->NEQCUR, c.neqIn);
     }
     is->NEQCUR = c.neqIn;
 
     if (c.itol < 1 || c.itol > 4) {
-	return refuseWith(c, MessageId::ItolIllegal, 1, c.itol);
+	return refuseWith<MessageId::ItolIllegal>(c, c.itol);
     }
     if (c.iopt < 0 || c.iopt > 1) {
-	return refuseWith(c, MessageId::IoptIllegal, 1, c.iopt);
+	return refuseWith<MessageId::IoptIllegal>(c, c.iopt);
     }
     if (c.jt != ODESOLV_JT_FULL_USER && c.jt != ODESOLV_JT_FULL_DQ
 	    && c.jt != ODESOLV_JT_BAND_USER && c.jt != ODESOLV_JT_BAND_DQ) {
-	return refuseWith(c, MessageId::JtIllegal, 1, c.jt);
+	return refuseWith<MessageId::JtIllegal>(c, c.jt);
     }
     c.ss->JTSAVED = c.jt;
 
     if (c.jt == ODESOLV_JT_BAND_USER || c.jt == ODESOLV_JT_BAND_DQ) {
-	c.ml = getIwork(c, ODESOLV_IW_ML);
-	c.mu = getIwork(c, ODESOLV_IW_MU);
+	c.ml = c.iwork.get(ODESOLV_IW_ML);
+	c.mu = c.iwork.get(ODESOLV_IW_MU);
 	if (c.ml < 0 || c.ml >= is->NEQCUR) {
-	    return refuseWith(c, MessageId::MlIllegal, 2, c.ml, c.neqIn);
+	    return refuseWith<MessageId::MlIllegal>(c, c.ml, c.neqIn);
 	}
 	if (c.mu < 0 || c.mu >= is->NEQCUR) {
-	    return refuseWith(c, MessageId::MuIllegal, 2, c.mu, c.neqIn);
+	    return refuseWith<MessageId::MuIllegal>(c, c.mu, c.neqIn);
 	}
     }
 
     if (c.ng < 0) {
-	return refuseWith(c, MessageId::NgNegative, 1, c.ng);
+	return refuseWith<MessageId::NgNegative>(c, c.ng);
     }
     /* The number of root functions may change only right after a root. */
     if (!first && rs->ROOTFOUND == 0 && c.ng != rs->NGSAVED) {
-	return refuseWith(c, MessageId::NgChanged, 2, rs->NGSAVED, c.ng);
+	return refuseWith<MessageId::NgChanged>(c, rs->NGSAVED, c.ng);
     }
     rs->NGSAVED = c.ng;
     return Flow::Proceed;
@@ -143,8 +115,11 @@ cappedOrder(int given, int limit)
 
 /*
  * The optional inputs: defaults for IOPT 0, else the values of RWORK and
- * IWORK in a fixed order, each stored before it is tested (a position
- * beyond a short array reads as 0, see getIwork).  H0 and the
+ * IWORK in a fixed order, each stored before it is tested.  They are read
+ * before the lengths are checked: a position beyond an array shorter than
+ * its 20 header positions reads as 0, the default, and the length check
+ * then refuses the call (message 17 or 18) without any access outside the
+ * caller's array.  H0 and the
  * maximum orders are taken on a first call only.  Sets IXPR, MXSTEP,
  * MXHNIL, HMIN, HMAXINV and, on a first call, MXORDN, MXORDS and H0.
  */
@@ -153,7 +128,7 @@ readOptionalInputs(DriverCall &c)
 {
     IntegratorState *is = c.is;
     SwitchingState *ss = c.ss;
-    const bool first = (c.startIstate == 1);
+    const bool first = (c.startIstate == ODESOLV_ISTATE_START);
 
     if (c.iopt == 0) {
 	ss->IXPR = 0;
@@ -163,61 +138,75 @@ readOptionalInputs(DriverCall &c)
 	is->HMAXINV = 0.0;
 	if (first) {
 	    c.h0 = 0.0;
-	    ss->MXORDN = kDefaultMaxOrderAdams;
-	    ss->MXORDS = kDefaultMaxOrderBdf;
+	    ss->MXORDN = kMaxOrderAdams;
+	    ss->MXORDS = kMaxOrderBdf;
 	}
 	return Flow::Proceed;
     }
 
-    ss->IXPR = getIwork(c, ODESOLV_IW_IXPR);
+    ss->IXPR = c.iwork.get(ODESOLV_IW_IXPR);
     if (ss->IXPR < 0 || ss->IXPR > 1) {
-	return refuseWith(c, MessageId::IxprIllegal, 1, ss->IXPR);
+	return refuseWith<MessageId::IxprIllegal>(c, ss->IXPR);
     }
-    is->MXSTEP = getIwork(c, ODESOLV_IW_MXSTEP);
+    is->MXSTEP = c.iwork.get(ODESOLV_IW_MXSTEP);
     if (is->MXSTEP < 0) {
-	return refuseWith(c, MessageId::MxstepNegative, 1, is->MXSTEP);
+	return refuseWith<MessageId::MxstepNegative>(c, is->MXSTEP);
     }
     if (is->MXSTEP == 0) {
 	is->MXSTEP = kDefaultMxstep;
     }
-    is->MXHNIL = getIwork(c, ODESOLV_IW_MXHNIL);
+    is->MXHNIL = c.iwork.get(ODESOLV_IW_MXHNIL);
     if (is->MXHNIL < 0) {
-	return refuseWith(c, MessageId::MxhnilNegative, 1, is->MXHNIL);
+	return refuseWith<MessageId::MxhnilNegative>(c, is->MXHNIL);
     }
     if (is->MXHNIL == 0) {
 	is->MXHNIL = kDefaultMxhnil;
     }
 
     if (first) {
-	c.h0 = getRwork(c, ODESOLV_RW_H0);
-	ss->MXORDN = getIwork(c, ODESOLV_IW_MXORDN);
+	c.h0 = c.rwork.get(ODESOLV_RW_H0);
+	ss->MXORDN = c.iwork.get(ODESOLV_IW_MXORDN);
 	if (ss->MXORDN < 0) {
-	    return refuseWith(c, MessageId::MxordnNegative, 1, ss->MXORDN);
+	    return refuseWith<MessageId::MxordnNegative>(c, ss->MXORDN);
 	}
-	ss->MXORDN = cappedOrder(ss->MXORDN, kDefaultMaxOrderAdams);
-	ss->MXORDS = getIwork(c, ODESOLV_IW_MXORDS);
+	ss->MXORDN = cappedOrder(ss->MXORDN, kMaxOrderAdams);
+	ss->MXORDS = c.iwork.get(ODESOLV_IW_MXORDS);
 	if (ss->MXORDS < 0) {
-	    return refuseWith(c, MessageId::MxordsNegative, 1, ss->MXORDS);
+	    return refuseWith<MessageId::MxordsNegative>(c, ss->MXORDS);
 	}
-	ss->MXORDS = cappedOrder(ss->MXORDS, kDefaultMaxOrderBdf);
+	ss->MXORDS = cappedOrder(ss->MXORDS, kMaxOrderBdf);
+	/* An infinite H0 would otherwise be cut to HMAX or refused as a
+	 * TOUT too close to T, and a NaN one taken as "not given". */
+	if (!std::isfinite(c.h0)) {
+	    return refuseWith<MessageId::H0NotFinite>(c, c.h0);
+	}
 	/* A given first step fixes the direction of integration. */
 	if ((c.tout - c.t) * c.h0 < 0.0) {
-	    recordMessageLine(MessageId::ToutBehindT, 0, 0, 0, 0, 2, c.tout,
-		    c.t);
-	    recordMessageLine(MessageId::ToutBehindT, 1, 0, 0, 0, 1, c.h0);
-	    refuse(c);
-	    return Flow::Returned;
+	    return refuseWith<MessageId::ToutBehindT>(c, c.tout, c.t, c.h0);
 	}
     }
 
-    const double hmax = getRwork(c, ODESOLV_RW_HMAX);
+    /* An infinite HMAX is no limit, as 0 is; NaN limits nothing either
+     * but is refused rather than taken for "none". */
+    const double hmax = c.rwork.get(ODESOLV_RW_HMAX);
     if (hmax < 0.0) {
-	return refuseWith(c, MessageId::HmaxNegative, 0, 0, 0, 1, hmax);
+	return refuseWith<MessageId::HmaxNegative>(c, hmax);
+    }
+    if (std::isnan(hmax)) {
+	return refuseWith<MessageId::HmaxNotANumber>(c, hmax);
     }
     is->HMAXINV = (hmax > 0.0) ? 1.0 / hmax : 0.0;
-    is->HMIN = getRwork(c, ODESOLV_RW_HMIN);
+    is->HMIN = c.rwork.get(ODESOLV_RW_HMIN);
     if (is->HMIN < 0.0) {
-	return refuseWith(c, MessageId::HminNegative, 0, 0, 0, 1, is->HMIN);
+	return refuseWith<MessageId::HminNegative>(c, is->HMIN);
+    }
+    /* Step sizes both at least HMIN and at most HMAX must exist: else
+     * the step control fails later with a message that names neither. */
+    if (!std::isfinite(is->HMIN)) {
+	return refuseWith<MessageId::HminNotFinite>(c, is->HMIN);
+    }
+    if (hmax > 0.0 && is->HMIN > hmax) {
+	return refuseWith<MessageId::HminAboveHmax>(c, is->HMIN, hmax);
     }
     return Flow::Proceed;
 }
@@ -240,7 +229,7 @@ moveNordsieck(DriverCall &c, std::int64_t yhStart)
     IntegratorState *is = c.is;
     const std::int64_t count =
 	    static_cast<std::int64_t>(is->NCOEF) * is->YHLEAD;
-    const std::int64_t lrw = c.lrw;
+    const std::int64_t lrw = c.rwork.length;
     if (is->OFFNORDSIECK < 1 || lrw < is->OFFNORDSIECK - 1 + count) {
 	return false;
     }
@@ -250,7 +239,7 @@ moveNordsieck(DriverCall &c, std::int64_t yhStart)
     const int n = static_cast<int>(count);
     const int target = static_cast<int>(yhStart);
     const int inc = (target > is->OFFNORDSIECK) ? -1 : 1;
-    OdesolvDcopy(&n, rworkAt(c, is->OFFNORDSIECK), &inc, rworkAt(c, target),
+    OdesolvDcopy(&n, c.rwork.at(is->OFFNORDSIECK), &inc, c.rwork.at(target),
 	    &inc);
     is->OFFNORDSIECK = target;
     return true;
@@ -272,10 +261,10 @@ layOutWork(DriverCall &c)
     IntegratorState *is = c.is;
     SwitchingState *ss = c.ss;
     RootState *rs = c.rs;
-    const bool first = (c.startIstate == 1);
+    const bool first = (c.startIstate == ODESOLV_ISTATE_START);
 
     if (first) {
-	is->METHOD = 1;
+	is->METHOD = ODESOLV_METHOD_ADAMS;
 	is->YHLEAD = is->NEQCUR;
     }
     const WorkLayoutInput in{is->NEQCUR, is->YHLEAD, c.ng, c.jt, c.ml, c.mu,
@@ -288,7 +277,7 @@ layOutWork(DriverCall &c)
     if (first) {
 	is->OFFNORDSIECK = clampToInt(w.yhStart);
     } else if (w.yhStart != is->OFFNORDSIECK && !moveNordsieck(c, w.yhStart)) {
-	recordMessage(MessageId::RworkTooShortNow, 0, 0, 0, 1, is->TCUR);
+	recordMessage<MessageId::RworkTooShortNow>(is->TCUR);
 	returnInterrupted(c, ODESOLV_ISTATE_WORK_SHORT);
 	return Flow::Returned;
     }
@@ -296,25 +285,25 @@ layOutWork(DriverCall &c)
     is->OFFPIVOTS = 1;
     const int lenRw = clampToInt(w.lenRw);
     const int lenIw = clampToInt(w.lenIw);
-    putIwork(c, ODESOLV_IW_LENRW, lenRw);
-    putIwork(c, ODESOLV_IW_LENIW, lenIw);
+    c.iwork.put(ODESOLV_IW_LENRW, lenRw);
+    c.iwork.put(ODESOLV_IW_LENIW, lenIw);
 
-    const std::int64_t lrw = c.lrw, liw = c.liw;
+    const std::int64_t lrw = c.rwork.length, liw = c.iwork.length;
     if (first) {
 	if (lrw < w.lenRwCur) {
-	    return refuseWith(c, MessageId::RworkTooShort, 2, lenRw, c.lrw);
+	    return refuseWith<MessageId::RworkTooShort>(c, lenRw, c.rwork.length);
 	}
 	if (liw < w.lenIwCur) {
-	    return refuseWith(c, MessageId::IworkTooShort, 2, lenIw, c.liw);
+	    return refuseWith<MessageId::IworkTooShort>(c, lenIw, c.iwork.length);
 	}
     } else {
 	if (lrw < w.lenRwCur) {
-	    recordMessage(MessageId::RworkTooShortNow, 0, 0, 0, 1, is->TCUR);
+	    recordMessage<MessageId::RworkTooShortNow>(is->TCUR);
 	    returnInterrupted(c, ODESOLV_ISTATE_WORK_SHORT);
 	    return Flow::Returned;
 	}
 	if (liw < w.lenIwCur) {
-	    recordMessage(MessageId::IworkTooShortNow, 0, 0, 0, 1, is->TCUR);
+	    recordMessage<MessageId::IworkTooShortNow>(is->TCUR);
 	    returnInterrupted(c, ODESOLV_ISTATE_WORK_SHORT);
 	    return Flow::Returned;
 	}
@@ -326,7 +315,7 @@ layOutWork(DriverCall &c)
     ss->RWORKSHORT = 0;
     if (lrw < w.lenRw) {
 	ss->RWORKSHORT = 2;
-	recordMessage(MessageId::RworkShortWarning, 2, lenRw, c.lrw);
+	recordMessage<MessageId::RworkShortWarning>(lenRw, c.rwork.length);
     }
     is->OFFEWT = static_cast<int>(offEwt);
     is->OFFSAVEDF = static_cast<int>(offEwt + neq);
@@ -335,14 +324,16 @@ layOutWork(DriverCall &c)
     ss->IWORKSHORT = 0;
     if (liw < w.lenIw) {
 	ss->IWORKSHORT = 2;
-	recordMessage(MessageId::IworkShortWarning, 2, lenIw, c.liw);
+	recordMessage<MessageId::IworkShortWarning>(lenIw, c.iwork.length);
     }
     return Flow::Proceed;
 }
 
 /*
- * Signs of the tolerances, component by component as ITOL reads them.
- * Zero tolerances are legal here; a zero weight is caught later.
+ * Signs of the tolerances, component by component as ITOL reads them,
+ * then whether they are finite: an infinite tolerance accepts any
+ * solution, and a NaN one makes every weight NaN.  Zero tolerances are
+ * legal here; a zero weight is caught later.
  */
 Flow
 checkTolerances(DriverCall &c)
@@ -357,10 +348,32 @@ checkTolerances(DriverCall &c)
 	    atoli = c.atol[i - 1];
 	}
 	if (rtoli < 0.0) {
-	    return refuseWith(c, MessageId::RtolNegative, 1, i, 0, 1, rtoli);
+	    return refuseWith<MessageId::RtolNegative>(c, i, rtoli);
 	}
 	if (atoli < 0.0) {
-	    return refuseWith(c, MessageId::AtolNegative, 1, i, 0, 1, atoli);
+	    return refuseWith<MessageId::AtolNegative>(c, i, atoli);
+	}
+	if (!std::isfinite(rtoli)) {
+	    return refuseWith<MessageId::RtolNotFinite>(c, i, rtoli);
+	}
+	if (!std::isfinite(atoli)) {
+	    return refuseWith<MessageId::AtolNotFinite>(c, i, atoli);
+	}
+    }
+    return Flow::Proceed;
+}
+
+/*
+ * The initial values of a first call: one that is not finite could only
+ * be refused later, for a first step that cannot be formed.
+ */
+Flow
+checkInitialValues(DriverCall &c)
+{
+    for (int i = 1; i <= c.is->NEQCUR; ++i) {
+	const double yi = c.y[i - 1];
+	if (!std::isfinite(yi)) {
+	    return refuseWith<MessageId::YNotFinite>(c, i, yi);
 	}
     }
     return Flow::Proceed;
@@ -389,7 +402,7 @@ computeFirstStep(DriverCall &c)
     const double tscale = std::fmax(std::fabs(c.t), std::fabs(c.tout));
 
     if (span < 2.0 * u * tscale) {
-	return refuseWith(c, MessageId::ToutTooClose, 0, 0, 0, 2, c.tout, c.t);
+	return refuseWith<MessageId::ToutTooClose>(c, c.tout, c.t);
     }
 
     double tolest = c.rtol[0];
@@ -414,8 +427,8 @@ computeFirstStep(DriverCall &c)
     tolest = std::fmax(tolest, 100.0 * u);
     tolest = std::fmin(tolest, 0.001);
 
-    const double *col2 = rworkAt(c, is->OFFNORDSIECK + is->YHLEAD);
-    const double fnorm = OdesolvDmmorm(&n, col2, rworkAt(c, is->OFFEWT));
+    const double *col2 = c.rwork.at(is->OFFNORDSIECK + is->YHLEAD);
+    const double fnorm = OdesolvDmmorm(&n, col2, ewtAt(c));
     const double hinvsq = 1.0 / (tolest * tscale * tscale)
 	    + tolest * fnorm * fnorm;
     double h0 = 1.0 / std::sqrt(hinvsq);
@@ -454,7 +467,7 @@ chooseFirstStep(DriverCall &c)
 	c.h0 = OdesolvD_sign(&hmax, &c.h0);
     }
     if (c.h0 == 0.0 || !std::isfinite(c.h0)) {
-	return refuseWith(c, MessageId::ToutTooClose, 0, 0, 0, 2, c.tout, c.t);
+	return refuseWith<MessageId::ToutTooClose>(c, c.tout, c.t);
     }
     return Flow::Proceed;
 }
@@ -469,13 +482,12 @@ initialWeights(DriverCall &c)
 {
     const IntegratorState *is = c.is;
     const int n = is->NEQCUR;
-    double *ewtBase = rworkAt(c, is->OFFEWT);
+    double *ewtBase = ewtAt(c);
     OdesolvDewset(&n, &c.itol, c.rtol, c.atol, nordsieckAt(c), ewtBase);
     DVec ewt{ewtBase};
     for (int i = 1; i <= n; ++i) {
 	if (!(ewt(i) > 0.0)) {
-	    return refuseWith(c, MessageId::InitialWeightNotPositive, 1, i, 0,
-		    1, ewt(i));
+	    return refuseWith<MessageId::InitialWeightNotPositive>(c, i, ewt(i));
 	}
 	ewt(i) = 1.0 / ewt(i);
     }
@@ -501,8 +513,8 @@ void
 storeIncrementFactor(DriverCall &c)
 {
     const IntegratorState *is = c.is;
-    if (is->OFFITERMATRIX >= 1 && is->OFFITERMATRIX <= c.lrw) {
-	*rworkAt(c, is->OFFITERMATRIX) = std::sqrt(is->UNITROUND);
+    if (is->OFFITERMATRIX >= 1 && is->OFFITERMATRIX <= c.rwork.length) {
+	*c.rwork.at(is->OFFITERMATRIX) = std::sqrt(is->UNITROUND);
     }
 }
 
@@ -534,14 +546,14 @@ iterMatrixFits(DriverCall &c, int kind)
     if (kind == ODESOLV_JT_BAND_USER || kind == ODESOLV_JT_BAND_DQ) {
 	/* The iteration-matrix routines read ML and MU from IWORK(1) and
 	 * IWORK(2) at every formation. */
-	const int ml = getIwork(c, ODESOLV_IW_ML);
-	const int mu = getIwork(c, ODESOLV_IW_MU);
+	const int ml = c.iwork.get(ODESOLV_IW_ML);
+	const int mu = c.iwork.get(ODESOLV_IW_MU);
 	if (ml < 0 || ml >= n) {
-	    refuseWith(c, MessageId::MlIllegal, 2, ml, is->NEQCUR);
+	    refuseWith<MessageId::MlIllegal>(c, ml, is->NEQCUR);
 	    return false;
 	}
 	if (mu < 0 || mu >= n) {
-	    refuseWith(c, MessageId::MuIllegal, 2, mu, is->NEQCUR);
+	    refuseWith<MessageId::MuIllegal>(c, mu, is->NEQCUR);
 	    return false;
 	}
 	need = (2 * static_cast<std::int64_t>(ml) + mu + 1) * n + 2;
@@ -551,8 +563,8 @@ iterMatrixFits(DriverCall &c, int kind)
     /* The matrix area ends where EWT begins. */
     if (need > static_cast<std::int64_t>(is->OFFEWT) - is->OFFITERMATRIX) {
 	const std::int64_t length = is->OFFITERMATRIX - 1 + need + 3 * n;
-	refuseWith(c, MessageId::RworkTooShort, 2,
-		static_cast<int>(std::min<std::int64_t>(length, INT_MAX)), c.lrw);
+	refuseWith<MessageId::RworkTooShort>(c,
+		static_cast<int>(std::min<std::int64_t>(length, INT_MAX)), c.rwork.length);
 	return false;
     }
     return true;
@@ -566,36 +578,74 @@ continuationFits(DriverCall &c)
     /* Y, and RTOL and ATOL when ITOL makes them arrays, are NEQ(1) long;
      * F is told NEQ(1) and fills that many values into our arrays. */
     if (c.neqIn != is->NEQCUR) {
-	refuseWith(c, MessageId::NeqChanged, 2, is->NEQCUR, c.neqIn);
+	refuseWith<MessageId::NeqChanged>(c, is->NEQCUR, c.neqIn);
 	return false;
     }
     const int layoutNg = rs->OFFGRIGHT - rs->OFFGLEFT;
     if (c.ng != rs->NGSAVED || layoutNg != rs->NGSAVED) {
-	refuseWith(c, MessageId::NgChanged, 2, layoutNg, c.ng);
+	refuseWith<MessageId::NgChanged>(c, layoutNg, c.ng);
 	return false;
     }
     /* CORRACC comes last in RWORK; the pivots follow IWORK(20). */
     const std::int64_t needRw =
 	    static_cast<std::int64_t>(is->OFFCORRACC) + is->NEQCUR - 1;
-    if (static_cast<std::int64_t>(c.lrw) < needRw) {
-	refuseWith(c, MessageId::RworkTooShort, 2, static_cast<int>(needRw),
-		c.lrw);
+    if (static_cast<std::int64_t>(c.rwork.length) < needRw) {
+	refuseWith<MessageId::RworkTooShort>(c, static_cast<int>(needRw),
+		c.rwork.length);
 	return false;
     }
-    const bool pivots = c.ss->IWORKSHORT == 0 || is->METHOD == 2;
+    const bool pivots = c.ss->IWORKSHORT == 0
+	    || is->METHOD == ODESOLV_METHOD_BDF;
     const std::int64_t needIw = pivots
 	    ? static_cast<std::int64_t>(kOptionalSlots) + is->NEQCUR : 0;
-    if (static_cast<std::int64_t>(c.liw) < needIw) {
-	refuseWith(c, MessageId::IworkTooShort, 2, static_cast<int>(needIw),
-		c.liw);
+    if (static_cast<std::int64_t>(c.iwork.length) < needIw) {
+	refuseWith<MessageId::IworkTooShort>(c, static_cast<int>(needIw),
+		c.iwork.length);
 	return false;
     }
     /* The matrix kind in use, and the one a switch to BDF would take;
      * with an RWORK long enough for the Adams method only, a switch ends
      * the call before any matrix is formed. */
-    const bool matrix = c.ss->RWORKSHORT == 0 || is->METHOD == 2;
+    const bool matrix = c.ss->RWORKSHORT == 0
+	    || is->METHOD == ODESOLV_METHOD_BDF;
     if (matrix && (!iterMatrixFits(c, is->ITERKIND)
 	    || !iterMatrixFits(c, c.ss->JTSAVED))) {
+	return false;
+    }
+    return true;
+}
+
+/*
+ * T (of a first call), TOUT and, for ITASK 4 and 5, TCRIT must be finite
+ * numbers: every test of a direction or a distance with them would be
+ * false or meaningless, and a call would integrate towards nothing and
+ * hand back NaN.  Refused before anything is read or written, so Y and T
+ * stay as given.  Returns false when refused.
+ */
+bool
+timesAreFinite(DriverCall &c, bool withT)
+{
+    if (withT && !std::isfinite(c.t)) {
+	refuseWith<MessageId::TNotFinite>(c, c.t);
+	return false;
+    }
+    if (!std::isfinite(c.tout)) {
+	refuseWith<MessageId::ToutNotFinite>(c, c.tout);
+	return false;
+    }
+    return true;
+}
+
+bool
+tcritIsFinite(DriverCall &c)
+{
+    if (c.itask != ODESOLV_ITASK_NORMAL_TCRIT
+	    && c.itask != ODESOLV_ITASK_ONE_STEP_TCRIT) {
+	return true;
+    }
+    const double tcrit = c.rwork.get(ODESOLV_RW_TCRIT);
+    if (!std::isfinite(tcrit)) {
+	refuseWith<MessageId::TcritNotFinite>(c, tcrit);
 	return false;
     }
     return true;
@@ -609,12 +659,14 @@ continuationFits(DriverCall &c)
  * checkEntry --
  *
  *	Checks made on every call: ISTATE (message 1; a negative one also
- *	gets message 303 and is returned unchanged), ITASK (message 2) and,
- *	for ISTATE 2 and 3, that a problem has been started (message 3);
- *	for ISTATE 2 also that NEQ, NG and the array lengths still fit
- *	the layout (messages 33, 31, 17, 18, see continuationFits).
- *	Sets ITASKSAVED; a first call clears INITDONE and returns at once,
- *	with ISTATE still 1, when TOUT equals T.
+ *	gets message 303 and is returned unchanged), ITASK (message 2), that
+ *	T of a first call and TOUT are finite (messages 34, 35) and, for
+ *	ISTATE 2 and 3, that a problem has been started (message 3); TCRIT
+ *	for ITASK 4 and 5 must be finite (message 36); for ISTATE 2 also
+ *	NEQ, NG and the array lengths must still fit the layout (messages
+ *	33, 31, 17, 18, see continuationFits).  Sets ITASKSAVED; a first
+ *	call clears INITDONE and returns at once, with ISTATE still 1, when
+ *	TOUT equals T.
  *
  *----------------------------------------------------------------------
  */
@@ -622,35 +674,42 @@ continuationFits(DriverCall &c)
 EntryOutcome
 checkEntry(DriverCall &c)
 {
-    if (c.istate < 1 || c.istate > 3) {
-	recordMessage(MessageId::IstateIllegal, 1, c.istate);
+    if (c.istate < ODESOLV_ISTATE_START || c.istate > ODESOLV_ISTATE_CHANGED) {
+	recordMessage<MessageId::IstateIllegal>(c.istate);
 	if (c.istate < 0) {
 	    /* The caller ignored an error return: refuse again, and keep
 	     * its ISTATE. */
-	    recordMessage(MessageId::InfiniteLoop);
+	    recordMessage<MessageId::InfiniteLoop>();
 	    return EntryOutcome::Returned;
 	}
 	refuse(c);
 	return EntryOutcome::Returned;
     }
-    if (c.itask < 1 || c.itask > 5) {
-	refuseWith(c, MessageId::ItaskIllegal, 1, c.itask);
+    if (c.itask < ODESOLV_ITASK_NORMAL
+	    || c.itask > ODESOLV_ITASK_ONE_STEP_TCRIT) {
+	refuseWith<MessageId::ItaskIllegal>(c, c.itask);
 	return EntryOutcome::Returned;
     }
     c.rs->ITASKSAVED = c.itask;
 
-    if (c.istate == 1) {
+    if (c.istate == ODESOLV_ISTATE_START) {
 	c.is->INITDONE = 0;
+	if (!timesAreFinite(c, true)) {
+	    return EntryOutcome::Returned;
+	}
 	if (c.tout == c.t) {
 	    return EntryOutcome::Returned;
 	}
-	return EntryOutcome::SetUp;
+	return tcritIsFinite(c) ? EntryOutcome::SetUp : EntryOutcome::Returned;
     }
     if (c.is->INITDONE == 0) {
-	refuseWith(c, MessageId::NotInitialized);
+	refuseWith<MessageId::NotInitialized>(c);
 	return EntryOutcome::Returned;
     }
-    if (c.istate == 2) {
+    if (!timesAreFinite(c, false) || !tcritIsFinite(c)) {
+	return EntryOutcome::Returned;
+    }
+    if (c.istate == ODESOLV_ISTATE_CONTINUE) {
 	return continuationFits(c) ? EntryOutcome::Continue
 		: EntryOutcome::Returned;
     }
@@ -679,6 +738,9 @@ setUpInputs(DriverCall &c)
 	    || checkTolerances(c) == Flow::Returned) {
 	return Flow::Returned;
     }
+    if (c.startIstate == ODESOLV_ISTATE_START) {
+	return checkInitialValues(c);
+    }
     return Flow::Proceed;
 }
 
@@ -701,16 +763,15 @@ Flow
 finishChangedCall(DriverCall &c)
 {
     IntegratorState *is = c.is;
-    is->STARTMODE = -1;
+    is->STARTMODE = ODESOLV_START_CHANGED;
     if (is->NEQCUR != is->YHLEAD) {
 	const int from = is->OFFNORDSIECK + is->NCOEF * is->YHLEAD;
 	const int to = is->OFFNORDSIECK + (is->MAXORDER + 1) * is->YHLEAD - 1;
-	DVec rw{c.rwork};
 	for (int pos = from; pos <= to; ++pos) {
-	    rw(pos) = 0.0;
+	    *c.rwork.at(pos) = 0.0;
 	}
     }
-    if (is->METHOD == 2) {
+    if (is->METHOD == ODESOLV_METHOD_BDF) {
 	/* A changed JT takes effect at once: the matrix area was just laid
 	 * out for it, not for the kind of the previous call. */
 	is->ITERKIND = c.ss->JTSAVED;
@@ -722,7 +783,7 @@ finishChangedCall(DriverCall &c)
 /*
  *----------------------------------------------------------------------
  *
- * startProblem --
+ * initialiseProblem --
  *
  *	ISTATE 1, after the setup: initialises the blocks for a new problem
  *	(Adams method, order 1, counters cleared), checks TCRIT for ITASK 4
@@ -737,7 +798,7 @@ finishChangedCall(DriverCall &c)
  */
 
 Flow
-startProblem(DriverCall &c)
+initialiseProblem(DriverCall &c)
 {
     IntegratorState *is = c.is;
     SwitchingState *ss = c.ss;
@@ -750,17 +811,16 @@ startProblem(DriverCall &c)
 
     if (c.itask == ODESOLV_ITASK_NORMAL_TCRIT
 	    || c.itask == ODESOLV_ITASK_ONE_STEP_TCRIT) {
-	c.tcrit = c.rwork[ODESOLV_RW_TCRIT - 1];
+	c.tcrit = c.rwork.get(ODESOLV_RW_TCRIT);
 	if ((c.tcrit - c.tout) * (c.tout - c.t) < 0.0) {
-	    return refuseWith(c, MessageId::TcritBehindTout, 0, 0, 0, 2,
-		    c.tcrit, c.tout);
+	    return refuseWith<MessageId::TcritBehindTout>(c, c.tcrit, c.tout);
 	}
 	if (c.h0 != 0.0 && (c.t + c.h0 - c.tcrit) * c.h0 > 0.0) {
 	    c.h0 = c.tcrit - c.t;
 	}
     }
 
-    is->STARTMODE = 0;
+    is->STARTMODE = ODESOLV_START_PROBLEM;
     is->NSTCALLSTART = 0;
     is->HU = 0.0;
     is->NQU = 0;
@@ -768,16 +828,16 @@ startProblem(DriverCall &c)
     is->NST = 0;
     is->NJE = 0;
     ss->MUSED = 0;
-    is->MAXCORRITER = 3;
-    is->MAXSTEPSJAC = 20;
-    is->JACCHANGEMAX = 0.3;
+    is->MAXCORRITER = kMaxCorrIter;
+    is->MAXSTEPSJAC = kMaxStepsJac;
+    is->JACCHANGEMAX = kJacChangeMax;
     is->ITERKIND = 0;
-    is->MAXCONVFAIL = 10;
+    is->MAXCONVFAIL = kMaxConvFail;
 
     /* Column 2 := f(T, Y), column 1 := Y. */
     const int n = is->NEQCUR;
     double *col1 = nordsieckAt(c);
-    double *col2 = rworkAt(c, is->OFFNORDSIECK + is->YHLEAD);
+    double *col2 = c.rwork.at(is->OFFNORDSIECK + is->YHLEAD);
     double t = c.t;
     c.f(c.neq, &t, c.y, col2);
     is->NFE = 1;
@@ -795,10 +855,11 @@ startProblem(DriverCall &c)
 
     rs->ROOTFOUND = 0;
     rs->TOUTSAVED = c.tout;
-    if (rs->NGSAVED != 0 && rootCheck(c, kRootCheckStart) != 0) {
+    if (rs->NGSAVED != 0
+	    && rootCheck(c, ODESOLV_ROOTJOB_START) != ODESOLV_ROOTCHECK_NONE) {
 	/* The check stepped Y away from the start; T has not moved. */
 	OdesolvDcopy(&n, col1, &one, c.y, &one);
-	return refuseWith(c, MessageId::RootAtStart);
+	return refuseWith<MessageId::RootAtStart>(c);
     }
     return Flow::Proceed;
 }

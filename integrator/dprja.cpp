@@ -22,11 +22,21 @@
  *	relative to their tolerance.  In the band kind, columns that are
  *	MB = ML + MU + 1 apart touch disjoint rows, so one evaluation of f
  *	serves a whole group of them.
+ *
+ *	A matrix with an entry that is not finite is never factored: LU
+ *	would spread the Inf or NaN into every solve, and the Newton
+ *	iteration would then either hand NaN to f or "converge" to a wrong
+ *	solution.  When the user's Jacobian has such an entry (a pole of a
+ *	symbolic derivative, an overflow), the matrix is formed again from
+ *	difference quotients of the same storage kind; when that is not
+ *	finite either, the formation fails and the step routine retries with
+ *	a smaller step.
  */
 
 #include <cmath>
 
 #include "integrator/blocks.h"
+#include "integrator/constants.h"
 #include "integrator/dstoda_internal.h"
 #include "integrator/routines.h"
 #include "kernels/views.h"
@@ -37,8 +47,8 @@ using kivran::CDMat;
 using kivran::DMat;
 using kivran::DVec;
 
-constexpr int kMatrixStart = 3;	/* position of P in ITERMATRIX */
-constexpr int kPivotStart = 21;	/* position of the pivots in PIVOTS */
+using kivran::kMatrixStart;
+using kivran::kPivotStart;
 
 /* The arguments and state the formation works with. */
 struct Formation {
@@ -132,11 +142,32 @@ fullFromDifferences(Formation &m)
     kivran::bumpCounter(m.is->NFE, m.n);
 }
 
-/* Full kinds: the norm of J, then P := I + (-(H*l0)*J), factored. */
+/* True when every element of the full array -(H*l0)*J is finite. */
+bool
+fullIsFinite(const Formation &m)
+{
+    const DVec p{m.iterMatrix.at(kMatrixStart)};
+    const int count = m.n * m.n;
+    for (int k = 1; k <= count; ++k) {
+	if (!std::isfinite(p(k))) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+/*
+ * Full kinds: the norm of J, then P := I + (-(H*l0)*J), factored.  A
+ * matrix that is not finite is neither measured nor factored: JACERROR.
+ */
 void
 finishFull(Formation &m)
 {
     IntegratorState *is = m.is;
+    if (!fullIsFinite(m)) {
+	is->JACERROR = 1;
+	return;
+    }
     double *pBase = m.iterMatrix.at(kMatrixStart);
     m.ss->JACNORM = OdesolvDfnorm(&m.n, pBase, m.ewt) / std::fabs(m.hl0);
     const DMat p{pBase, m.n};
@@ -213,12 +244,40 @@ bandFromDifferences(Formation &m, Band b)
     kivran::bumpCounter(m.is->NFE, groups);
 }
 
-/* Band kinds: the norm of J over the band, P := I + (-(H*l0)*J),
- * factored. */
+/*
+ * True when every element of the matrix in the band array is finite: the
+ * rows max(k - MU, 1) .. min(k + ML, N) of each column k, the positions
+ * that kind 5 writes (the others hold what earlier factorisations left).
+ */
+bool
+bandIsFinite(const Formation &m, Band b)
+{
+    const CDMat band{m.iterMatrix.at(kMatrixStart), b.lead};
+    for (int k = 1; k <= m.n; ++k) {
+	const int first = (k - b.mu > 1) ? k - b.mu : 1;
+	const int last = (k + b.ml < m.n) ? k + b.ml : m.n;
+	for (int i = first; i <= last; ++i) {
+	    if (!std::isfinite(band(i - k + b.mb, k))) {
+		return false;
+	    }
+	}
+    }
+    return true;
+}
+
+/*
+ * Band kinds: the norm of J over the band, P := I + (-(H*l0)*J),
+ * factored.  A matrix that is not finite is neither measured nor
+ * factored: JACERROR.
+ */
 void
 finishBand(Formation &m, Band b)
 {
     IntegratorState *is = m.is;
+    if (!bandIsFinite(m, b)) {
+	is->JACERROR = 1;
+	return;
+    }
     m.ss->JACNORM = OdesolvDbnorm(&m.n, m.iterMatrix.at(kMatrixStart + b.ml),
 	    &b.lead, &b.ml, &b.mu, m.ewt) / std::fabs(m.hl0);
     const DMat band{m.iterMatrix.at(kMatrixStart), b.lead};
@@ -247,10 +306,15 @@ finishBand(Formation &m, Band b)
  *	quotients.  FSCRATCH is N doubles of scratch.  Y is unchanged on
  *	return.
  *
+ *	A user Jacobian (kinds 1 and 4) with an entry that is not finite,
+ *	after scaling by H*LZERO, is replaced by difference quotients of
+ *	the same storage; NJE still counts one formation.
+ *
  *	State: NJE += 1; NFE += the evaluations of f; JACCURRENT := 1;
  *	JACNORM := weighted norm of J; JACERROR := 0, or 1 when P is
  *	singular (an exactly zero pivot; the factors are then unusable),
- *	or when ITERKIND names no matrix kind; in IS and SS.
+ *	when the matrix is still not finite (JACNORM then unchanged), or
+ *	when ITERKIND names no matrix kind; in IS and SS.
  *
  *----------------------------------------------------------------------
  */
@@ -286,6 +350,9 @@ kivran::formIterationMatrix(IntegratorState *is, SwitchingState *ss,
     switch (is->ITERKIND) {
     case ODESOLV_JT_FULL_USER:
 	fullFromJacobian(m);
+	if (!fullIsFinite(m)) {
+	    fullFromDifferences(m);
+	}
 	finishFull(m);
 	break;
     case ODESOLV_JT_FULL_DQ:
@@ -295,6 +362,9 @@ kivran::formIterationMatrix(IntegratorState *is, SwitchingState *ss,
     case ODESOLV_JT_BAND_USER: {
 	const Band b = bandOf(m);
 	bandFromJacobian(m, b);
+	if (!bandIsFinite(m, b)) {
+	    bandFromDifferences(m, b);
+	}
 	finishBand(m, b);
 	break;
     }

@@ -13,6 +13,11 @@
  *	there and g evaluated into GTRIAL.  Only roots strictly beyond the
  *	last reported point are ever reported: a search interval that is
  *	empty or points backwards yields "no root".
+ *
+ *	A root is a sign change, or a zero reached from a nonzero value.  A
+ *	function that is zero where the search starts (left there by the
+ *	previous root) and stays zero is no new root; it takes part in the
+ *	search again once it has left zero.
  */
 
 #include <cmath>
@@ -26,16 +31,6 @@ namespace {
 
 using kivran::CDMat;
 using kivran::DVec;
-using kivran::IVec;
-
-/* Values of ROOTCHECKRESULT. */
-constexpr int kNoRoot = 0;
-constexpr int kRootFound = 1;
-constexpr int kRootAtStart = -1;
-
-/* Values of SEARCHFLAG returned by the root location. */
-constexpr int kSearchEvaluate = 1;
-constexpr int kSearchNoRoot = 4;
 
 /* Everything one call works on: arguments, blocks and the resolution. */
 struct RootCheck {
@@ -107,7 +102,8 @@ solutionAt(RootCheck &rc, double t)
  * Start of a problem (TCUR is the initial point, Y the initial values).
  * Evaluates g there; a function that is exactly zero is stepped away from
  * by a small first-order Taylor step of at least a tenth of the first
- * step.  Returns kRootAtStart when some g_i is still zero afterwards.
+ * step.  Returns ODESOLV_ROOTCHECK_AT_START when some g_i is still zero
+ * afterwards.
  * Writes TLEFT, GLEFT, NGE and, after the move, Y.
  */
 int
@@ -119,7 +115,7 @@ checkAtStart(RootCheck &rc)
     evalG(rc, rs->TLEFT, rc.gLeft);
     rs->NGE = 1;
     if (!anyZero(rc, rc.gLeft)) {
-	return kNoRoot;
+	return ODESOLV_ROOTCHECK_NONE;
     }
     const double h = is->H;
     const double d = std::fmax(rc.rootTol / std::fabs(h), 0.1);
@@ -130,17 +126,21 @@ checkAtStart(RootCheck &rc)
 	y(i) = y(i) + d * yh(i, 2);
     }
     evalG(rc, rs->TLEFT, rc.gLeft);
-    return anyZero(rc, rc.gLeft) ? kRootAtStart : kNoRoot;
+    return anyZero(rc, rc.gLeft) ? ODESOLV_ROOTCHECK_AT_START
+	    : ODESOLV_ROOTCHECK_NONE;
 }
 
 /*
  * After a return at a root (ROOTFOUND set): looks at g at that root once
- * more.  A function still exactly zero there is looked at again ROOTTOL
- * further on; one that stays zero is reported once more at that moved
- * point.  Returns kRootFound with ROOTFLAGS set for those functions, else
- * kNoRoot with TLEFT and GLEFT ready for the interval search.
+ * more.  When some function is still exactly zero there, the search is
+ * to start ROOTTOL further on, and g is evaluated there.  A function that
+ * stays zero is not reported again: that would return at the same point
+ * on every call for as long as it stays zero, and the integration would
+ * never go on.  Its zero in GLEFT makes the interval search pass it over
+ * until it has left zero.  Leaves TLEFT and GLEFT ready for the interval
+ * search.
  */
-int
+void
 recheckPreviousRoot(RootCheck &rc)
 {
     IntegratorState *is = rc.is;
@@ -148,7 +148,7 @@ recheckPreviousRoot(RootCheck &rc)
     solutionAt(rc, rs->TLEFT);
     evalG(rc, rs->TLEFT, rc.gLeft);
     if (!anyZero(rc, rc.gLeft)) {
-	return kNoRoot;
+	return;
     }
     const double h = is->H;
     const double d = OdesolvD_sign(&rc.rootTol, &h);
@@ -165,15 +165,6 @@ recheckPreviousRoot(RootCheck &rc)
 	}
     }
     evalG(rc, rs->TLEFT, rc.gLeft);
-    bool found = false;
-    IVec flags{rc.rootFlags};
-    for (int i = 1; i <= rc.ng; ++i) {
-	if (std::fabs(rc.gLeft[i - 1]) <= 0.0) {
-	    flags(i) = 1;
-	    found = true;
-	}
-    }
-    return found ? kRootFound : kNoRoot;
 }
 
 /*
@@ -196,12 +187,14 @@ searchInterval(RootCheck &rc)
     RootState *rs = rc.rs;
     const double h = is->H;
     const int itask = rs->ITASKSAVED;
-    const bool toTcur = itask == 2 || itask == 3 || itask == 5
+    const bool toTcur = itask == ODESOLV_ITASK_ONE_STEP
+	    || itask == ODESOLV_ITASK_OVERSHOOT
+	    || itask == ODESOLV_ITASK_ONE_STEP_TCRIT
 	    || (rs->TOUTSAVED - is->TCUR) * h >= 0.0;
     double t1 = toTcur ? is->TCUR : rs->TOUTSAVED;
     const double reach = (t1 - rs->TLEFT) * h;
     if (reach < 0.0 || (!toTcur && !(reach > 0.0))) {
-	return kNoRoot;
+	return ODESOLV_ROOTCHECK_NONE;
     }
     if (toTcur) {
 	CDMat yh{rc.nordsieck, *rc.yhLead};
@@ -215,17 +208,17 @@ searchInterval(RootCheck &rc)
     evalG(rc, t1, rc.gRight);
     if (!(reach > 0.0)) {
 	/* Empty: nothing lies between TLEFT and TCUR. */
-	return kNoRoot;
+	return ODESOLV_ROOTCHECK_NONE;
     }
 
     /* Reverse communication with the root location. */
     double x0 = rs->TLEFT;
     double x = t1;
-    int searchFlag = 0;
+    int searchFlag = ODESOLV_SEARCH_BEGIN;
     for (;;) {
 	kivran::searchRoots(rs, &rc.ng, &rc.rootTol, &searchFlag, &x0, &t1,
 		rc.gLeft, rc.gRight, rc.gTrial, &x, rc.rootFlags);
-	if (searchFlag != kSearchEvaluate) {
+	if (searchFlag != ODESOLV_SEARCH_EVALUATE) {
 	    break;
 	}
 	solutionAt(rc, x);
@@ -235,11 +228,11 @@ searchInterval(RootCheck &rc)
     rs->TLEFT = x;
     const int one = 1;
     OdesolvDcopy(&rc.ng, rc.gTrial, &one, rc.gLeft, &one);
-    if (searchFlag == kSearchNoRoot) {
-	return kNoRoot;
+    if (searchFlag == ODESOLV_SEARCH_NO_ROOT) {
+	return ODESOLV_ROOTCHECK_NONE;
     }
     solutionAt(rc, x);
-    return kRootFound;
+    return ODESOLV_ROOTCHECK_FOUND;
 }
 
 }   /* namespace */
@@ -280,17 +273,14 @@ kivran::checkRoots(IntegratorState *is, RootState *rs, const int *JOB,
 	ROOTFLAGS[i] = 0;
     }
 
-    int result = kNoRoot;
+    int result = ODESOLV_ROOTCHECK_NONE;
     switch (job) {
-    case 1:
+    case ODESOLV_ROOTJOB_START:
 	result = checkAtStart(rc);
 	break;
-    case 2:
+    case ODESOLV_ROOTJOB_CALL:
 	if (rs->ROOTFOUND != 0) {
-	    result = recheckPreviousRoot(rc);
-	    if (result == kRootFound) {
-		break;
-	    }
+	    recheckPreviousRoot(rc);
 	}
 	/* Nothing of the last step is left unsearched after a return at
 	 * TCUR itself. */

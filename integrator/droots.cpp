@@ -21,6 +21,11 @@
  *	resolution, or an infinite function value makes it NaN).  A bracket
  *	that has no double strictly inside it is as narrow as it can get and
  *	counts as a located root.
+ *
+ *	A function that is exactly zero at X0 has no sign there: it can
+ *	neither change sign nor become zero in the interval, and is passed
+ *	over (the caller leaves such a zero at X0 after a root at which the
+ *	function stays zero).
  */
 
 #include <cmath>
@@ -41,10 +46,10 @@ constexpr double kFive = 5.0;
 
 /* Values of SEARCHFLAG. */
 enum class Search : int {
-    Evaluate = 1,	/* evaluate at X into GTRIAL and call again */
-    RootFound = 2,	/* root at X, located to within ROOTTOL */
-    ZeroAtEnd = 3,	/* no sign change, some function exactly 0 at X1 */
-    NoRoot = 4		/* neither */
+    Evaluate = ODESOLV_SEARCH_EVALUATE,	/* evaluate at X, call again */
+    RootFound = ODESOLV_SEARCH_ROOT,	/* root at X, within ROOTTOL */
+    ZeroAtEnd = ODESOLV_SEARCH_ZERO_AT_END,	/* no sign change, a zero at X1 */
+    NoRoot = ODESOLV_SEARCH_NO_ROOT	/* neither */
 };
 
 /* Everything one call works on: the caller's scalars as locals. */
@@ -87,7 +92,8 @@ copyVector(int n, const double *from, double *to)
  * infinite value) is taken too; ties keep the lower index.  A fraction
  * that comes out exactly 0 (an infinite left value, or a quotient that
  * underflows) still marks a sign change, so it is taken when no other
- * function has been chosen: otherwise the root would be missed.
+ * function has been chosen: otherwise the root would be missed.  A
+ * function exactly zero at the left end is passed over.
  */
 
 Selection
@@ -96,6 +102,9 @@ selectDriver(int ng, DVec gLeft, DVec r)
     Selection sel{0, false};
     double ratio = kZero;
     for (int i = 1; i <= ng; ++i) {
+	if (gLeft(i) == kZero) {
+	    continue;
+	}
 	if (std::fabs(r(i)) > kZero) {
 	    if (signOf(gLeft(i)) != signOf(r(i))) {
 		double t2 = std::fabs(r(i) / (r(i) - gLeft(i)));
@@ -132,7 +141,7 @@ midpoint(double a, double b)
 /*
  * Ends the search at X1, the right end of the final bracket: every
  * function that is zero there or has changed sign across the bracket is
- * flagged.
+ * flagged, except one that was zero at the left end already.
  */
 
 void
@@ -142,8 +151,8 @@ reportRoot(SearchCall &sc)
     sc.x = sc.x1;
     copyVector(sc.ng, sc.gRight.base, sc.gTrial.base);
     for (int i = 1; i <= sc.ng; ++i) {
-	bool hit = (sc.gRight(i) == kZero)
-		|| (signOf(sc.gLeft(i)) != signOf(sc.gRight(i)));
+	bool hit = sc.gLeft(i) != kZero && ((sc.gRight(i) == kZero)
+		|| (signOf(sc.gLeft(i)) != signOf(sc.gRight(i))));
 	sc.rootFlags(i) = hit ? 1 : 0;
     }
 }
@@ -208,7 +217,8 @@ startSearch(SearchCall &sc)
 	    return;
 	}
 	for (int i = 1; i <= sc.ng; ++i) {
-	    sc.rootFlags(i) = (sc.gRight(i) == kZero) ? 1 : 0;
+	    bool hit = sc.gRight(i) == kZero && sc.gLeft(i) != kZero;
+	    sc.rootFlags(i) = hit ? 1 : 0;
 	}
 	sc.flag = Search::ZeroAtEnd;
 	return;

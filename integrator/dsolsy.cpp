@@ -8,15 +8,12 @@
  */
 
 #include "integrator/blocks.h"
+#include "integrator/constants.h"
 #include "integrator/routines.h"
 #include "kernels/views.h"
 
-namespace {
-
-constexpr int kMatrixStart = 3;	/* position of P in ITERMATRIX */
-constexpr int kPivotStart = 21;	/* position of the pivots in PIVOTS */
-
-}   /* namespace */
+using kivran::kMatrixStart;
+using kivran::kPivotStart;
 
 /*
  *----------------------------------------------------------------------

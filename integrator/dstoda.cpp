@@ -45,14 +45,9 @@ namespace step {
 namespace {
 
 /* Stability bound of the Adams method of order k = 1..12. */
-constexpr double kAdamsStability[12] = {
+constexpr double kAdamsStability[kMaxOrderAdams] = {
     0.5, 0.575, 0.55, 0.45, 0.35, 0.25, 0.2, 0.15, 0.1, 0.075, 0.05, 0.025
 };
-
-constexpr int kLRows = 13;	/* rows of LCOEFTAB */
-
-/* A step size within this factor of HMIN counts as HMIN. */
-constexpr double kHminSlack = 1.00001;
 
 /* F at the current TCUR, into fOut.  T is passed as a copy so that the
  * callback cannot move TCUR. */
@@ -156,15 +151,15 @@ rescale(StepWork &w, bool hminFloor)
     ratio = ratio / (overHmax > 1.0 ? overHmax : 1.0);
 
     int switchFlag = ss->SWITCHFLAG;
-    if (is->METHOD == kAdams) {
+    if (is->METHOD == ODESOLV_METHOD_ADAMS) {
 	double hLip = absH * ss->JACNORMLAST;
-	if (hLip < 1.0e-6) {
-	    hLip = 1.0e-6;
+	if (hLip < kHLipFloor) {
+	    hLip = kHLipFloor;
 	}
 	w.hLipEst = hLip;
 	switchFlag = 0;
 	const double bound = adamsStabilityBound(is->NQCUR);
-	if (!(ratio * hLip * kHminSlack < bound)) {
+	if (!(ratio * hLip * kStabilitySlack < bound)) {
 	    ratio = bound / hLip;
 	    switchFlag = 1;
 	}
@@ -202,7 +197,7 @@ rescale(StepWork &w, bool hminFloor)
  * order i into the size of the order-i term), the Adams tables, order 1.
  */
 void
-startProblem(StepWork &w)
+prepareFirstStep(StepWork &w)
 {
     IntegratorState *is = w.is;
     SwitchingState *ss = w.ss;
@@ -211,28 +206,28 @@ startProblem(StepWork &w)
     is->NQCUR = 1;
     is->NCOEF = 2;
     is->STEPSTOCHANGE = 2;
-    is->RATIOMAX = 10000.0;
+    is->RATIOMAX = kRatioMaxStart;
     is->JACRATIO = 0.0;
     is->LZERO = 1.0;
-    is->CONVRATE = 0.7;
+    is->CONVRATE = kConvRateStart;
     is->HPREV = is->H;
     is->NSTLASTJAC = 0;
     is->JACUPDATE = is->ITERKIND;
-    ss->SWITCHCOUNT = 20;
+    ss->SWITCHCOUNT = kSwitchDelay;
     ss->SWITCHFLAG = 0;
     ss->JACNORMEST = 0.0;
     ss->JACNORMLAST = 0.0;
-    ss->SWITCHRATIO = 5.0;
+    ss->SWITCHRATIO = kSwitchRatio;
 
-    const CDMat lTab{is->LCOEFTAB, kLRows};
-    const int bdf = kBdf;
+    const CDMat lTab{is->LCOEFTAB, kLCoefRows};
+    const int bdf = ODESOLV_METHOD_BDF;
     OdesolvDcfode(&bdf, is->LCOEFTAB, is->TESTCOEFTAB);
-    for (int i = 1; i <= 5; ++i) {
+    for (int i = 1; i <= kMaxOrderBdf; ++i) {
 	ss->STIFFCOEFBDF[i - 1] = testCoef(is, 2, i) * lTab(i + 1, i);
     }
-    const int adams = kAdams;
+    const int adams = ODESOLV_METHOD_ADAMS;
     OdesolvDcfode(&adams, is->LCOEFTAB, is->TESTCOEFTAB);
-    for (int i = 1; i <= 12; ++i) {
+    for (int i = 1; i <= kMaxOrderAdams; ++i) {
 	ss->STIFFCOEFADAMS[i - 1] = testCoef(is, 2, i) * lTab(i + 1, i);
     }
     loadCoefficients(w);
@@ -386,15 +381,15 @@ converged(StepWork &w)
     if (!std::isfinite(w.predNorm)) {
 	return false;
     }
-    if (w.corrNorm <= 100.0 * w.predNorm * is->UNITROUND) {
+    if (w.corrNorm <= kRoundoffLevel * w.predNorm * is->UNITROUND) {
 	return true;
     }
-    if (w.iterCount == 0 && is->METHOD == kAdams) {
+    if (w.iterCount == 0 && is->METHOD == ODESOLV_METHOD_ADAMS) {
 	return false;
     }
     if (w.iterCount > 0) {
-	double rate = 1024.0;
-	if (w.corrNorm <= 1024.0 * w.corrNormPrev) {
+	double rate = kRateLimit;
+	if (w.corrNorm <= kRateLimit * w.corrNormPrev) {
 	    const double r = w.corrNorm / w.corrNormPrev;
 	    /* Two infinite norms give no rate: count it as divergence. */
 	    if (!std::isnan(r)) {
@@ -404,11 +399,11 @@ converged(StepWork &w)
 	if (w.rateEst < rate) {
 	    w.rateEst = rate;
 	}
-	const double damped = 0.2 * is->CONVRATE;
+	const double damped = kConvRateDamping * is->CONVRATE;
 	is->CONVRATE = (damped < rate) ? rate : damped;
     }
-    const double rateFactor = (1.5 * is->CONVRATE < 1.0)
-	    ? 1.5 * is->CONVRATE : 1.0;
+    const double rateFactor = (kConvRateGrowth * is->CONVRATE < 1.0)
+	    ? kConvRateGrowth * is->CONVRATE : 1.0;
     const double d = w.corrNorm * rateFactor
 	    / (testCoef(is, 2, is->NQCUR) * is->CONVCOEF);
     if (!(d <= 1.0)) {
@@ -456,7 +451,7 @@ iterate(StepWork &w)
 	    return Iteration::NotConverged;
 	}
 	/* Diverging: the increment more than doubled (or is not a number). */
-	if (w.iterCount >= 2 && !(w.corrNorm <= 2.0 * w.corrNormPrev)) {
+	if (w.iterCount >= 2 && !(w.corrNorm <= kDivergence * w.corrNormPrev)) {
 	    return Iteration::NotConverged;
 	}
 	w.corrNormPrev = w.corrNorm;
@@ -481,7 +476,7 @@ formMatrix(StepWork &w)
     is->JACUPDATE = 0;
     is->JACRATIO = 1.0;
     is->NSTLASTJAC = is->NST;
-    is->CONVRATE = 0.7;
+    is->CONVRATE = kConvRateStart;
 }
 
 enum class Corrector {
@@ -557,7 +552,7 @@ void
 acceptStep(StepWork &w)
 {
     IntegratorState *is = w.is;
-    is->STEPRESULT = 0;
+    is->STEPRESULT = ODESOLV_STEP_OK;
     bumpCounter(is->NST, 1);
     is->HU = is->H;
     is->NQU = is->NQCUR;
@@ -590,22 +585,22 @@ afterConvergenceFailure(StepWork &w)
     IntegratorState *is = w.is;
     is->CONVFAILFLAG = 2;
     w.convFails += 1;
-    is->RATIOMAX = 2.0;
+    is->RATIOMAX = kRatioMaxAfterFailure;
     is->TCUR = w.tStepStart;
     retract(w);
     if (is->JACERROR < 0 || is->SOLVEERROR < 0) {
-	is->STEPRESULT = -3;
+	is->STEPRESULT = ODESOLV_STEP_MATRIX;
 	return Retry::EndCall;
     }
     if (std::fabs(is->H) <= is->HMIN * kHminSlack
 	    || w.convFails >= is->MAXCONVFAIL) {
-	is->STEPRESULT = -2;
+	is->STEPRESULT = ODESOLV_STEP_CONVERGENCE;
 	return Retry::EndCall;
     }
-    w.stepRatio = 0.25;
+    w.stepRatio = kConvFailCut;
     is->JACUPDATE = is->ITERKIND;
     if (rescale(w, true) == Rescale::Refused) {
-	is->STEPRESULT = -2;
+	is->STEPRESULT = ODESOLV_STEP_CONVERGENCE;
 	return Retry::EndCall;
     }
     return Retry::NewAttempt;
@@ -621,7 +616,7 @@ Retry
 restartAtOrderOne(StepWork &w)
 {
     IntegratorState *is = w.is;
-    double ratio = 0.1;
+    double ratio = kRestartCut;
     if (is->HMIN > 0.0) {
 	const double floorRatio = is->HMIN / std::fabs(is->H);
 	if (ratio < floorRatio) {
@@ -630,7 +625,7 @@ restartAtOrderOne(StepWork &w)
     }
     const double newH = is->H * ratio;
     if (newH == 0.0 || !std::isfinite(newH)) {
-	is->STEPRESULT = -1;
+	is->STEPRESULT = ODESOLV_STEP_ERROR_TEST;
 	return Retry::EndCall;
     }
     w.stepRatio = ratio;
@@ -643,7 +638,7 @@ restartAtOrderOne(StepWork &w)
 	col2(i) = h * w.savedF(i);
     }
     is->JACUPDATE = is->ITERKIND;
-    is->STEPSTOCHANGE = 5;
+    is->STEPSTOCHANGE = kRestartStepsToChange;
     if (is->NQCUR != 1) {
 	is->NQCUR = 1;
 	is->NCOEF = 2;
@@ -665,16 +660,17 @@ afterErrorTestFailure(StepWork &w)
     is->STEPRESULT -= 1;
     is->TCUR = w.tStepStart;
     retract(w);
-    is->RATIOMAX = 2.0;
+    is->RATIOMAX = kRatioMaxAfterFailure;
     if (std::fabs(is->H) <= is->HMIN * kHminSlack) {
-	is->STEPRESULT = -1;
+	is->STEPRESULT = ODESOLV_STEP_ERROR_TEST;
 	return Retry::EndCall;
     }
-    if (is->STEPRESULT > -3) {
+    /* STEPRESULT counts the failures of this step: -1, -2, ... */
+    if (is->STEPRESULT > -kErrorFailuresToRestart) {
 	switch (controlAfterErrorFailure(w)) {
 	case Control::Rescale:
 	    if (rescale(w, true) == Rescale::Refused) {
-		is->STEPRESULT = -1;
+		is->STEPRESULT = ODESOLV_STEP_ERROR_TEST;
 		return Retry::EndCall;
 	    }
 	    return Retry::NewAttempt;
@@ -684,8 +680,8 @@ afterErrorTestFailure(StepWork &w)
 	    return Retry::NewAttempt;
 	}
     }
-    if (is->STEPRESULT <= -10) {
-	is->STEPRESULT = -1;
+    if (is->STEPRESULT <= -kMaxErrorFailures) {
+	is->STEPRESULT = ODESOLV_STEP_ERROR_TEST;
 	return Retry::EndCall;
     }
     return restartAtOrderOne(w);
@@ -706,7 +702,7 @@ completeStep(StepWork &w)
 	break;
     case Control::Rescale:
 	if (rescale(w, true) == Rescale::Done) {
-	    is->RATIOMAX = 10.0;
+	    is->RATIOMAX = kRatioMaxAfterSuccess;
 	} else {
 	    is->STEPSTOCHANGE = is->NCOEF;
 	}
@@ -729,8 +725,8 @@ adamsStabilityBound(int k)
 {
     if (k < 1) {
 	k = 1;
-    } else if (k > 12) {
-	k = 12;
+    } else if (k > kMaxOrderAdams) {
+	k = kMaxOrderAdams;
     }
     return kAdamsStability[k - 1];
 }
@@ -752,7 +748,7 @@ loadCoefficients(StepWork &w)
     IntegratorState *is = w.is;
     const int q = is->NQCUR;
     const int L = is->NCOEF;
-    const CDMat lTab{is->LCOEFTAB, kLRows};
+    const CDMat lTab{is->LCOEFTAB, kLCoefRows};
     for (int i = 1; i <= L; ++i) {
 	is->LCOEF[i - 1] = lTab(i, q);
     }
@@ -768,7 +764,7 @@ loadCoefficients(StepWork &w)
 /*
  *----------------------------------------------------------------------
  *
- * kivran::takeStep --
+ * kivran::advanceOneStep --
  *
  *	Takes one step.  Y receives the corrected solution, the Nordsieck
  *	array (NORDSIECK with leading dimension YHLEAD, and the same storage
@@ -794,7 +790,7 @@ loadCoefficients(StepWork &w)
  */
 
 void
-kivran::takeStep(IntegratorState *is, SwitchingState *ss, int *NEQ,
+kivran::advanceOneStep(IntegratorState *is, SwitchingState *ss, int *NEQ,
 	double *Y, double *NORDSIECK, int *YHLEAD, double *NORDSIECKFLAT,
 	double *EWT, double *SAVEDF, double *CORRACC, double *ITERMATRIX,
 	int *PIVOTS, OdesolvDerivProc *F, OdesolvJacProc *JAC,
@@ -823,7 +819,7 @@ kivran::takeStep(IntegratorState *is, SwitchingState *ss, int *NEQ,
     w.n = is->NEQCUR;
     w.ld = ld;
 
-    is->STEPRESULT = 0;
+    is->STEPRESULT = ODESOLV_STEP_OK;
     is->JACCURRENT = 0;
     is->CONVFAILFLAG = 0;
     is->JACERROR = 0;
@@ -833,15 +829,15 @@ kivran::takeStep(IntegratorState *is, SwitchingState *ss, int *NEQ,
     w.corrNormPrev = 0.0;
 
     const int mode = is->STARTMODE;
-    if (mode > 0) {
+    if (mode >= ODESOLV_START_CONTINUE) {
 	/* Continue with the current H, order and method. */
-    } else if (mode == -1) {
+    } else if (mode == ODESOLV_START_CHANGED) {
 	changedParameters(w);
 	callerChangedH(w);
-    } else if (mode == -2) {
+    } else if (mode == ODESOLV_START_NEW_H) {
 	callerChangedH(w);
     } else {
-	startProblem(w);
+	prepareFirstStep(w);
     }
 
     for (;;) {
@@ -863,7 +859,7 @@ kivran::takeStep(IntegratorState *is, SwitchingState *ss, int *NEQ,
     }
 
     is->HPREV = is->H;
-    is->STARTMODE = 1;
+    is->STARTMODE = ODESOLV_START_CONTINUE;
 }
 
 /*
@@ -872,7 +868,8 @@ kivran::takeStep(IntegratorState *is, SwitchingState *ss, int *NEQ,
  * OdesolvDstoda --
  *
  *	Takes one step on the calling thread's blocks, with the matrix
- *	routines MATFORM and MATSOLVE; see kivran::takeStep.  Returns 0.
+ *	routines MATFORM and MATSOLVE; see kivran::advanceOneStep.
+ *	Returns 0.
  *
  *----------------------------------------------------------------------
  */
@@ -887,7 +884,7 @@ OdesolvDstoda(int *NEQ, double *Y, double *NORDSIECK, int *YHLEAD,
     IntegratorState *is = kivran::currentIntegratorState();
     SwitchingState *ss = kivran::currentSwitchingState();
     const kivran::MatrixRoutines given{MATFORM, MATSOLVE};
-    kivran::takeStep(is, ss, NEQ, Y, NORDSIECK, YHLEAD, NORDSIECKFLAT, EWT,
-	    SAVEDF, CORRACC, ITERMATRIX, PIVOTS, F, JAC, &given);
+    kivran::advanceOneStep(is, ss, NEQ, Y, NORDSIECK, YHLEAD, NORDSIECKFLAT,
+	    EWT, SAVEDF, CORRACC, ITERMATRIX, PIVOTS, F, JAC, &given);
     return 0;
 }

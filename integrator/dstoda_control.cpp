@@ -36,9 +36,6 @@ namespace step {
 
 namespace {
 
-/* Successful steps with a method before the switch test runs. */
-constexpr int kSwitchDelay = 20;
-
 /* 1/(c*e^exponent + cTiny), the step-size factor for estimate e. */
 inline double
 stepFactor(double c, double cTiny, double e, double exponent)
@@ -49,7 +46,7 @@ stepFactor(double c, double cTiny, double e, double exponent)
 inline double
 sameOrderFactor(double e, double exponent)
 {
-    return stepFactor(1.2, 1.2e-6, e, exponent);
+    return stepFactor(kSameOrderBias, kSameOrderTiny, e, exponent);
 }
 
 inline double
@@ -68,7 +65,7 @@ inline double
 stabilityLimited(double ratio, double p, int order)
 {
     double r = 2.0 * ratio;
-    if (p * ratio > 1.0e-5) {
+    if (p * ratio > kStabilityNegligible) {
 	r = adamsStabilityBound(order) / p;
     }
     return (r < ratio) ? r : ratio;
@@ -96,13 +93,13 @@ considerBdf(StepWork &w)
     SwitchingState *ss = w.ss;
     const int q = is->NQCUR;
     const int L = is->NCOEF;
-    if (q > 5) {
+    if (q > kMaxOrderBdf) {
 	return Switch::None;
     }
 
     double ratioBdf;
     int orderBdf;
-    if (w.errNorm > 100.0 * w.predNorm * is->UNITROUND
+    if (w.errNorm > kRoundoffLevel * w.predNorm * is->UNITROUND
 	    && ss->JACNORMEST != 0.0) {
 	double ratioAdams = sameOrderFactor(w.errNorm, 1.0 / L);
 	ratioAdams = stabilityLimited(ratioAdams,
@@ -126,13 +123,13 @@ considerBdf(StepWork &w)
 	if (ss->SWITCHFLAG == 0) {
 	    return Switch::None;
 	}
-	ratioBdf = 2.0;
+	ratioBdf = kForcedSwitchRatio;
 	orderBdf = (q < ss->MXORDS) ? q : ss->MXORDS;
     }
 
     w.stepRatio = ratioBdf;
     ss->SWITCHCOUNT = kSwitchDelay;
-    is->METHOD = kBdf;
+    is->METHOD = ODESOLV_METHOD_BDF;
     is->ITERKIND = ss->JTSAVED;
     ss->JACNORMLAST = 0.0;
     is->NQCUR = orderBdf;
@@ -164,9 +161,9 @@ adamsCannotWin(const StepWork &w, int orderAdams, double p)
 	return false;
     }
     const double capStable = adamsStabilityBound(orderAdams) / p;
-    const double capSmall = 2.0e-5 / p;
+    const double capSmall = 2.0 * kStabilityNegligible / p;
     const double cap = (capStable > capSmall) ? capStable : capSmall;
-    return cap * w.ss->SWITCHRATIO < 4.0;
+    return cap * w.ss->SWITCHRATIO < kAdamsSwitchBias * 0.8;
 }
 
 /*
@@ -204,19 +201,20 @@ considerAdams(StepWork &w)
     }
     ratioAdams = stabilityLimited(ratioAdams, p, orderAdams);
     const double ratioBdf = sameOrderFactor(w.errNorm, 1.0 / L);
-    if (!(ratioAdams * ss->SWITCHRATIO >= 5.0 * ratioBdf)) {
+    if (!(ratioAdams * ss->SWITCHRATIO >= kAdamsSwitchBias * ratioBdf)) {
 	return Switch::None;
     }
     /* The Adams error estimate after the change of step. */
-    double a = (ratioAdams > 0.001) ? ratioAdams : 0.001;
+    double a = (ratioAdams > kAdamsRatioFloor) ? ratioAdams
+	    : kAdamsRatioFloor;
     d = OdesolvPow_dd(&a, &x) * d;
-    if (!(d > 1000.0 * is->UNITROUND * w.predNorm)) {
+    if (!(d > kAdamsNoiseLevel * is->UNITROUND * w.predNorm)) {
 	return Switch::None;
     }
 
     w.stepRatio = ratioAdams;
     ss->SWITCHCOUNT = kSwitchDelay;
-    is->METHOD = kAdams;
+    is->METHOD = ODESOLV_METHOD_ADAMS;
     is->ITERKIND = 0;
     ss->JACNORMLAST = 0.0;
     is->NQCUR = orderAdams;
@@ -244,7 +242,7 @@ increaseCandidate(StepWork &w)
 	w.savedF(i) = w.corrAcc(i) - saved(i);
     }
     const double u = weightedNorm(w, w.savedF.base) / testCoef(is, 3, q);
-    return stepFactor(1.4, 1.4e-6, u, 1.0 / (L + 1));
+    return stepFactor(kHigherOrderBias, kHigherOrderTiny, u, 1.0 / (L + 1));
 }
 
 enum class Order {
@@ -292,19 +290,19 @@ selectOrderAndStep(StepWork &w, double ratioUp)
     SwitchingState *ss = w.ss;
     const int q = is->NQCUR;
     const int L = is->NCOEF;
-    const bool adams = (is->METHOD == kAdams);
+    const bool adams = (is->METHOD == ODESOLV_METHOD_ADAMS);
     const bool canRaise = (L < is->NCOEFMAX);
 
     double ratioSame = sameOrderFactor(w.errNorm, 1.0 / L);
     double ratioDown = 0.0;
     if (q > 1) {
 	const double e = columnNorm(w, L) / testCoef(is, 1, q);
-	ratioDown = stepFactor(1.3, 1.3e-6, e, 1.0 / q);
+	ratioDown = stepFactor(kLowerOrderBias, kLowerOrderTiny, e, 1.0 / q);
     }
     if (adams) {
 	double hLip = std::fabs(is->H) * ss->JACNORMLAST;
-	if (hLip < 1.0e-6) {
-	    hLip = 1.0e-6;
+	if (hLip < kHLipFloor) {
+	    hLip = kHLipFloor;
 	}
 	w.hLipEst = hLip;
 	if (canRaise) {
@@ -324,7 +322,7 @@ selectOrderAndStep(StepWork &w, double ratioUp)
     double ratio = ratioSame;
     switch (chooseOrder(ratioSame, ratioUp, ratioDown, q, canRaise)) {
     case Order::Raise:
-	if (!(ratioUp >= 1.1)) {
+	if (!(ratioUp >= kMinGain)) {
 	    is->STEPSTOCHANGE = 3;
 	    return Control::Finish;
 	}
@@ -355,13 +353,16 @@ selectOrderAndStep(StepWork &w, double ratioUp)
 
     /* Ten-percent test, unless the Adams step is bound by stability. */
     const bool stabilityBound = adams
-	    && ratio * w.hLipEst * 1.00001 >= adamsStabilityBound(newOrder);
-    if (!stabilityBound && is->STEPRESULT == 0 && !(ratio >= 1.1)) {
+	    && ratio * w.hLipEst * kStabilitySlack
+	    >= adamsStabilityBound(newOrder);
+    if (!stabilityBound && is->STEPRESULT == ODESOLV_STEP_OK
+	    && !(ratio >= kMinGain)) {
 	is->STEPSTOCHANGE = 3;
 	return Control::Finish;
     }
-    if (is->STEPRESULT <= -2 && ratio > 0.2) {
-	ratio = 0.2;
+    /* After the second failure of the step (STEPRESULT -2). */
+    if (is->STEPRESULT <= -2 && ratio > kSecondFailureCut) {
+	ratio = kSecondFailureCut;
     }
     if (newOrder != q) {
 	is->NQCUR = newOrder;
@@ -413,7 +414,7 @@ controlAfterSuccess(StepWork &w)
 	ss->SWITCHCOUNT -= 1;
     }
     if (ss->SWITCHCOUNT < 0) {
-	const Switch made = (is->METHOD == kAdams)
+	const Switch made = (is->METHOD == ODESOLV_METHOD_ADAMS)
 		? considerBdf(w) : considerAdams(w);
 	if (made == Switch::Made) {
 	    return Control::Rescale;

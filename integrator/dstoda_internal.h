@@ -14,6 +14,7 @@
 #define KIVRAN_DSTODA_INTERNAL_H
 
 #include "kernels/views.h"
+#include "integrator/constants.h"
 #include "integrator/counters.h"
 #include "integrator/routines.h"
 #include "kivran/odesolv.h"
@@ -21,15 +22,11 @@
 namespace kivran {
 namespace step {
 
-constexpr int kAdams = 1;	/* METHOD of the Adams methods */
-constexpr int kBdf = 2;		/* METHOD of the BDF methods */
-constexpr int kTestRows = 3;	/* rows of TESTCOEFTAB */
-
 /* TESTCOEFTAB(row, order). */
 inline double
 testCoef(const IntegratorState *is, int row, int order)
 {
-    return is->TESTCOEFTAB[(row - 1) + kTestRows * (order - 1)];
+    return is->TESTCOEFTAB[(row - 1) + kTestCoefRows * (order - 1)];
 }
 
 /* The stability bound of the Adams methods: the largest product of the

@@ -8,13 +8,15 @@
 
 #include <algorithm>
 
+#include "kivran/odesolv.h"
+
 namespace kivran {
 
 WorkLayout
 computeWorkLayout(const WorkLayoutInput &in)
 {
     WorkLayout w;
-    bool band = (in.jt == 4 || in.jt == 5);
+    bool band = in.jt == ODESOLV_JT_BAND_USER || in.jt == ODESOLV_JT_BAND_DQ;
 
     w.offGLeft = kOptionalSlots + 1;
     w.offGRight = w.offGLeft + in.ng;
@@ -27,9 +29,10 @@ computeWorkLayout(const WorkLayoutInput &in)
     w.lastAdams = w.yhStart + (in.maxOrderAdams + 1) * in.yhLead - 1;
     w.lastBdf = w.offIterMatrix + w.lenIterMatrix - 1;
     w.lenRw = std::max(w.lastAdams, w.lastBdf) + 3 * in.neqCur;
-    w.lenRwCur = (in.method == 2 ? w.lastBdf : w.lastAdams) + 3 * in.neqCur;
+    w.lenRwCur = (in.method == ODESOLV_METHOD_BDF ? w.lastBdf : w.lastAdams)
+	    + 3 * in.neqCur;
     w.lenIw = kOptionalSlots + in.neqCur;
-    w.lenIwCur = (in.method == 2) ? w.lenIw : kOptionalSlots;
+    w.lenIwCur = (in.method == ODESOLV_METHOD_BDF) ? w.lenIw : kOptionalSlots;
     return w;
 }
 
@@ -46,15 +49,15 @@ std::int64_t
 defaultRworkLength(std::int64_t neq, std::int64_t ng, int jt,
 	std::int64_t ml, std::int64_t mu)
 {
-    WorkLayoutInput in{neq, neq, ng, jt, ml, mu, kDefaultMaxOrderAdams,
-	    kDefaultMaxOrderBdf, 1};
+    WorkLayoutInput in{neq, neq, ng, jt, ml, mu, kMaxOrderAdams, kMaxOrderBdf,
+	    ODESOLV_METHOD_ADAMS};
     return computeWorkLayout(in).lenRw;
 }
 
 std::int64_t
 solverRworkLength(std::int64_t neq, std::int64_t ng)
 {
-    return defaultRworkLength(neq, ng, 2, 0, 0);
+    return defaultRworkLength(neq, ng, ODESOLV_JT_FULL_DQ, 0, 0);
 }
 
 std::int64_t

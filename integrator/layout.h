@@ -14,11 +14,9 @@
 
 #include <cstdint>
 
-namespace kivran {
+#include "integrator/constants.h"
 
-constexpr int kDefaultMaxOrderAdams = 12;
-constexpr int kDefaultMaxOrderBdf = 5;
-constexpr int kOptionalSlots = 20;	/* positions 1..20 of RWORK and IWORK */
+namespace kivran {
 
 struct WorkLayoutInput {
     std::int64_t neqCur;	/* NEQCUR, the current number of equations */

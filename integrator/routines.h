@@ -36,8 +36,8 @@ struct MatrixRoutines {
  * formation and solve, called directly with IS and SS; otherwise the
  * routines GIVEN names, called through their pointers.
  */
-void takeStep(IntegratorState *is, SwitchingState *ss, int *NEQ, double *Y,
-	double *NORDSIECK, int *YHLEAD, double *NORDSIECKFLAT, double *EWT,
+void advanceOneStep(IntegratorState *is, SwitchingState *ss, int *NEQ,
+	double *Y, double *NORDSIECK, int *YHLEAD, double *NORDSIECKFLAT, double *EWT,
 	double *SAVEDF, double *CORRACC, double *ITERMATRIX, int *PIVOTS,
 	OdesolvDerivProc *F, OdesolvJacProc *JAC,
 	const MatrixRoutines *given);

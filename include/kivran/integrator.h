@@ -69,6 +69,48 @@ enum {
     ODESOLV_JT_BAND_DQ = 5
 };
 
+/*
+ * Codes of the step, coefficient and root routines: METHOD (also MUSED,
+ * IWORK(19), IWORK(20) and the METHOD argument of OdesolvDcfode),
+ * STARTMODE and STEPRESULT of OdesolvDstoda, JOB and ROOTCHECKRESULT of
+ * OdesolvDrcheck, SEARCHFLAG of OdesolvDroots.
+ */
+enum {
+    ODESOLV_METHOD_ADAMS = 1,		/* non-stiff, functional iteration */
+    ODESOLV_METHOD_BDF = 2		/* stiff, Newton iteration */
+};
+
+enum {
+    ODESOLV_START_CONTINUE = 1,		/* go on with H, order and method */
+    ODESOLV_START_PROBLEM = 0,		/* first step of a problem */
+    ODESOLV_START_CHANGED = -1,		/* inputs or method changed */
+    ODESOLV_START_NEW_H = -2		/* only H changed */
+};
+
+enum {
+    ODESOLV_STEP_OK = 0,
+    ODESOLV_STEP_ERROR_TEST = -1,	/* error test failed repeatedly or at HMIN */
+    ODESOLV_STEP_CONVERGENCE = -2,	/* corrector failed repeatedly or at HMIN */
+    ODESOLV_STEP_MATRIX = -3		/* a matrix routine cannot go on */
+};
+
+enum {
+    ODESOLV_ROOTJOB_START = 1,		/* start of a problem */
+    ODESOLV_ROOTJOB_CALL = 2,		/* start of a later driver call */
+    ODESOLV_ROOTJOB_STEP = 3,		/* after a successful step */
+    ODESOLV_ROOTCHECK_NONE = 0,
+    ODESOLV_ROOTCHECK_FOUND = 1,
+    ODESOLV_ROOTCHECK_AT_START = -1	/* zero at the start and staying zero */
+};
+
+enum {
+    ODESOLV_SEARCH_BEGIN = 0,		/* first call of a search */
+    ODESOLV_SEARCH_EVALUATE = 1,	/* evaluate g at X, call again */
+    ODESOLV_SEARCH_ROOT = 2,		/* root at X, located */
+    ODESOLV_SEARCH_ZERO_AT_END = 3,	/* no sign change, a zero at X = X1 */
+    ODESOLV_SEARCH_NO_ROOT = 4
+};
+
 /* 1-based positions of the optional inputs and outputs in RWORK. */
 enum {
     ODESOLV_RW_TCRIT = 1,

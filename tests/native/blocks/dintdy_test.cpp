@@ -183,6 +183,10 @@ TEST(Dintdy, IntervalLimits)
 	{"backward: too far before", -2.0, -0.5, -1.5 + 2.0 * slack, -2},
 	{"backward: next double beyond TCUR", -2.0, -0.5,
 		std::nextafter(-2.0, -3.0), -2},
+	/* Not a number: outside every interval (it used to pass the test
+	 * and give NaN with IFLAG 0). */
+	{"NaN", 2.0, 0.5, std::nan(""), -2},
+	{"infinite", 2.0, 0.5, -std::numeric_limits<double>::infinity(), -2},
     };
     for (const LimitCase &c : cases) {
 	SCOPED_TRACE(c.name);

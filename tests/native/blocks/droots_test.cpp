@@ -155,49 +155,61 @@ TEST(Droots, TrialsKeepHalfTheResolutionFromTheEnds)
     }
 }
 
+/*
+ * A search over several functions, and what it must end with: SEARCHFLAG,
+ * for a root (flag 2) its place, the functions flagged and the one that
+ * drove the search last (ROOTCOMP); for no root (flag 4) a single call.
+ */
+struct SearchCase {
+    const char *name;
+    Functions g;
+    int ng;
+    double x0, x1;
+    int flag;
+    double root;
+    std::vector<int> flags;
+    int rootComp;
+};
+
+void
+expectSearch(const SearchCase &c)
+{
+    SCOPED_TRACE(c.name);
+    BoundBlocks b;
+    SearchResult r = search(c.g, c.ng, c.x0, c.x1, 1e-9);
+    ASSERT_EQ(c.flag, r.flag);
+    if (c.flag == 4) {
+	EXPECT_EQ(1, r.calls);
+	EXPECT_EQ(std::vector<int>(static_cast<std::size_t>(c.ng), 7),
+		r.rootFlags);
+	return;
+    }
+    EXPECT_NEAR(c.root, r.x, 1e-9);
+    EXPECT_EQ(c.flags, r.rootFlags);
+    EXPECT_EQ(c.rootComp, b.rs.ROOTCOMP);
+}
+
 TEST(Droots, NearestRootDrivesAndCoincidentRootsAreBothFlagged)
 {
-    {
-	SCOPED_TRACE("roots at 0.6 and 0.3, forward");
-	BoundBlocks b;
-	SearchResult r = search([](double x, std::vector<double> &g) {
-		    g[0] = x - 0.6;
-		    g[1] = x - 0.3;
-		}, 2, 0.0, 1.0, 1e-9);
-	ASSERT_EQ(2, r.flag);
-	EXPECT_NEAR(0.3, r.x, 1e-9);
-	EXPECT_EQ(0, r.rootFlags[0]);
-	EXPECT_EQ(1, r.rootFlags[1]);
-	EXPECT_EQ(2, b.rs.ROOTCOMP);
-    }
-    {
-	SCOPED_TRACE("roots at 0.6 and 0.3, backward: 0.6 is nearer X0");
-	BoundBlocks b;
-	SearchResult r = search([](double x, std::vector<double> &g) {
-		    g[0] = x - 0.6;
-		    g[1] = x - 0.3;
-		}, 2, 1.0, 0.0, 1e-9);
-	ASSERT_EQ(2, r.flag);
-	EXPECT_NEAR(0.6, r.x, 1e-9);
-	EXPECT_EQ(1, r.rootFlags[0]);
-	EXPECT_EQ(0, r.rootFlags[1]);
-	EXPECT_EQ(1, b.rs.ROOTCOMP);
-    }
-    {
-	SCOPED_TRACE("the same root twice, three functions");
-	BoundBlocks b;
-	SearchResult r = search([](double x, std::vector<double> &g) {
+    const Functions two = [](double x, std::vector<double> &g) {
+	g[0] = x - 0.6;
+	g[1] = x - 0.3;
+    };
+    const SearchCase cases[] = {
+	{"roots at 0.6 and 0.3, forward", two, 2, 0.0, 1.0, 2, 0.3, {0, 1},
+		2},
+	{"roots at 0.6 and 0.3, backward: 0.6 is nearer X0", two, 2, 1.0,
+		0.0, 2, 0.6, {1, 0}, 1},
+	/* Equal secant estimates: the lower index drives. */
+	{"the same root twice, three functions",
+		[](double x, std::vector<double> &g) {
 		    g[0] = 1.0 + x;		/* no sign change */
 		    g[1] = 3.0 * (x - 0.35);
 		    g[2] = 0.35 - x;
-		}, 3, 0.0, 1.0, 1e-9);
-	ASSERT_EQ(2, r.flag);
-	EXPECT_NEAR(0.35, r.x, 1e-9);
-	EXPECT_EQ(0, r.rootFlags[0]);
-	EXPECT_EQ(1, r.rootFlags[1]);
-	EXPECT_EQ(1, r.rootFlags[2]);
-	/* Equal secant estimates: the lower index drives. */
-	EXPECT_EQ(2, b.rs.ROOTCOMP);
+		}, 3, 0.0, 1.0, 2, 0.35, {0, 1, 1}, 2},
+    };
+    for (const SearchCase &c : cases) {
+	expectSearch(c);
     }
 }
 
@@ -285,6 +297,45 @@ TEST(Droots, ZeroAtTheRightEndOnly)
     EXPECT_EQ(0, rootFlags[1]);
     EXPECT_EQ(1, rootFlags[2]);
     EXPECT_EQ(-2.0, gt[1]);
+}
+
+/*
+ * A function exactly zero at X0 (left there by a root at which it stays
+ * zero) has no sign there: staying zero, or leaving zero in either
+ * direction, is no root of it, and it never drives the search.  Its old
+ * handling reported it at X1 again on every search.
+ */
+Functions
+withFirst(double (*first)(double), double (*other)(double))
+{
+    return [first, other](double x, std::vector<double> &g) {
+	g[0] = first(x);
+	g[1] = other(x);
+    };
+}
+
+double zero(double) { return 0.0; }
+double up(double x) { return x; }
+double down(double x) { return -x; }
+double noRoot(double x) { return 1.0 + x; }
+double crossing(double x) { return x - 0.3; }
+
+TEST(Droots, FunctionZeroAtTheLeftEndIsPassedOver)
+{
+    const SearchCase cases[] = {
+	{"stays zero", withFirst(zero, noRoot), 2, 0.0, 1.0, 4, 0.0, {}, 0},
+	{"leaves zero upwards", withFirst(up, noRoot), 2, 0.0, 1.0, 4, 0.0,
+		{}, 0},
+	{"leaves zero downwards", withFirst(down, noRoot), 2, 0.0, 1.0, 4,
+		0.0, {}, 0},
+	{"stays zero, the other crosses", withFirst(zero, crossing), 2, 0.0,
+		1.0, 2, 0.3, {0, 1}, 2},
+	{"leaves zero, the other crosses", withFirst(down, crossing), 2, 0.0,
+		1.0, 2, 0.3, {0, 1}, 2},
+    };
+    for (const SearchCase &c : cases) {
+	expectSearch(c);
+    }
 }
 
 /* ----------------------------------------------------------------------

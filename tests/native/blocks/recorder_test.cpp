@@ -1,12 +1,12 @@
 /*
  * Tests of the message recorder: the fixed-width field copy, the recorder's
- * text, and the table of numbered messages with the helpers that issue
- * them.
+ * text, and the helper that issues a numbered message with its values.
+ * The texts of all the driver's messages are checked, as recorded, by the
+ * driver's message tests.
  */
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -212,266 +212,13 @@ TEST(Xerrwd, IgnoresLengthNumberAndSeverity)
 }
 
 /* ----------------------------------------------------------------------
- * Message table.
- * ---------------------------------------------------------------------- */
-
-struct ExpectedLine {
-    const char *text;	/* without trailing blanks */
-    int length;		/* literal length */
-};
-
-struct ExpectedMessage {
-    MessageId id;
-    int number;
-    std::vector<ExpectedLine> lines;
-};
-
-const std::vector<ExpectedMessage> &
-expectedMessages()
-{
-    static const std::vector<ExpectedMessage> table = {
-    {MessageId::IstateIllegal, 1, {
-	{"DLSODAR-  ISTATE(=I1) illegal.", 30},
-    }},
-    {MessageId::InfiniteLoop, 303, {
-	{"DLSODAR-  Run aborted.. apparent infinite loop.", 50},
-    }},
-    {MessageId::ItaskIllegal, 2, {
-	{"DLSODAR-  ITASK (=I1) illegal.", 30},
-    }},
-    {MessageId::NotInitialized, 3, {
-	{"DLSODAR-  ISTATE.gt.1 but DLSODAR not initialized.", 50},
-    }},
-    {MessageId::NeqBelowOne, 4, {
-	{"DLSODAR-  NEQ (=I1) .lt. 1", 30},
-    }},
-    {MessageId::NeqIncreased, 5, {
-	{"DLSODAR-  ISTATE = 3 and NEQ increased (I1 to I2).", 50},
-    }},
-    {MessageId::ItolIllegal, 6, {
-	{"DLSODAR-  ITOL (=I1) illegal.", 30},
-    }},
-    {MessageId::IoptIllegal, 7, {
-	{"DLSODAR-  IOPT (=I1) illegal.", 30},
-    }},
-    {MessageId::JtIllegal, 8, {
-	{"DLSODAR-  JT (=I1) illegal.", 30},
-    }},
-    {MessageId::MlIllegal, 9, {
-	{"DLSODAR-  ML (=I1) illegal: .lt.0 or .ge.NEQ (=I2)", 50},
-    }},
-    {MessageId::MuIllegal, 10, {
-	{"DLSODAR-  MU (=I1) illegal: .lt.0 or .ge.NEQ (=I2)", 50},
-    }},
-    {MessageId::IxprIllegal, 11, {
-	{"DLSODAR-  IXPR (=I1) illegal.", 30},
-    }},
-    {MessageId::MxstepNegative, 12, {
-	{"DLSODAR-  MXSTEP (=I1) .lt. 0", 30},
-    }},
-    {MessageId::MxhnilNegative, 13, {
-	{"DLSODAR-  MXHNIL (=I1) .lt. 0", 30},
-    }},
-    {MessageId::ToutBehindT, 14, {
-	{"DLSODAR-  TOUT (=R1) behind T (=R2)", 40},
-	{"      Integration direction is given by H0 (=R1)", 50},
-    }},
-    {MessageId::HmaxNegative, 15, {
-	{"DLSODAR-  HMAX (=R1) .lt. 0.0", 30},
-    }},
-    {MessageId::HminNegative, 16, {
-	{"DLSODAR-  HMIN (=R1) .lt. 0.0", 30},
-    }},
-    {MessageId::RworkTooShort, 17, {
-	{"DLSODAR-  RWORK length needed, LENRW(=I1), exceeds LRW(=I2)", 60},
-    }},
-    {MessageId::IworkTooShort, 18, {
-	{"DLSODAR-  IWORK length needed, LENIW(=I1), exceeds LIW(=I2)", 60},
-    }},
-    {MessageId::RtolNegative, 19, {
-	{"DLSODAR-  RTOL(I1) is R1 .lt. 0.0", 40},
-    }},
-    {MessageId::AtolNegative, 20, {
-	{"DLSODAR-  ATOL(I1) is R1 .lt. 0.0", 40},
-    }},
-    {MessageId::InitialWeightNotPositive, 21, {
-	{"DLSODAR-  EWT(I1) is R1 .le. 0.0", 40},
-    }},
-    {MessageId::ToutTooClose, 22, {
-	{"DLSODAR- TOUT(=R1) too close to T(=R2) to start integration.", 60},
-    }},
-    {MessageId::ToutBehindTback, 23, {
-	{"DLSODAR-  ITASK = I1 and TOUT (=R1) behind TCUR - HU (= R2)", 60},
-    }},
-    {MessageId::TcritBehindTcur, 24, {
-	{"DLSODAR-  ITASK = 4 or 5 and TCRIT (=R1) behind TCUR (=R2)", 60},
-    }},
-    {MessageId::TcritBehindTout, 25, {
-	{"DLSODAR-  ITASK = 4 or 5 and TCRIT (=R1) behind TOUT (=R2)", 60},
-    }},
-    {MessageId::AccuracyAtStart, 26, {
-	{"DLSODAR-  At start of problem, too much accuracy", 50},
-	{"      requested for precision of machine..  See TOLSF (=R1)", 60},
-    }},
-    {MessageId::IntdyTrouble, 27, {
-	{"DLSODAR-  Trouble in DINTDY. ITASK = I1, TOUT = R1", 50},
-    }},
-    {MessageId::MxordnNegative, 28, {
-	{"DLSODAR-  MXORDN (=I1) .lt. 0", 30},
-    }},
-    {MessageId::MxordsNegative, 29, {
-	{"DLSODAR-  MXORDS (=I1) .lt. 0", 30},
-    }},
-    {MessageId::NgNegative, 30, {
-	{"DLSODAR-  NG (=I1) .lt. 0", 30},
-    }},
-    {MessageId::NgChanged, 31, {
-	{"DLSODAR-  NG changed (from I1 to I2) illegally,", 50},
-	{"      i.e. not immediately after a root was found.", 50},
-    }},
-    {MessageId::RootAtStart, 32, {
-	{"DLSODAR-  One or more components of g has a root", 50},
-	{"      too near to the initial point.", 40},
-    }},
-    {MessageId::NeqChanged, 33, {
-	{"DLSODAR-  ISTATE = 2 and NEQ changed (I1 to I2).", 50},
-    }},
-    {MessageId::HnilWarning, 101, {
-	{"DLSODAR-  Warning..Internal T(=R1) and H(=R2) are", 50},
-	{"      such that in the machine, T + H = T on the next step", 60},
-	{"     (H = step size). Solver will continue anyway.", 50},
-    }},
-    {MessageId::HnilLimit, 102, {
-	{"DLSODAR-  Above warning has been issued I1 times.", 50},
-	{"     It will not be issued again for this problem.", 50},
-    }},
-    {MessageId::RworkShortWarning, 103, {
-	{"DLSODAR-  Warning.. RWORK length is sufficient for now, but", 60},
-	{"      may not be later.  Integration will proceed anyway.", 60},
-	{"      Length needed is LENRW = I1, while LRW = I2.", 50},
-    }},
-    {MessageId::IworkShortWarning, 104, {
-	{"DLSODAR-  Warning.. IWORK length is sufficient for now, but", 60},
-	{"      may not be later.  Integration will proceed anyway.", 60},
-	{"      Length needed is LENIW = I1, while LIW = I2.", 50},
-    }},
-    {MessageId::SwitchToBdf, 105, {
-	{"DLSODAR- A switch to the BDF (stiff) method has occurred", 60},
-    }},
-    {MessageId::SwitchToAdams, 106, {
-	{"DLSODAR- A switch to the Adams (nonstiff) method occurred", 60},
-    }},
-    {MessageId::SwitchDetails, 107, {
-	{"     at T = R1,  tentative step size H = R2,  step NST = I1", 60},
-    }},
-    {MessageId::MxstepReached, 201, {
-	{"DLSODAR-  At current T (=R1), MXSTEP (=I1) steps", 50},
-	{"      taken on this call before reaching TOUT", 50},
-    }},
-    {MessageId::WeightNotPositive, 202, {
-	{"DLSODAR-  At T(=R1), EWT(I1) has become R2 .le. 0.", 50},
-    }},
-    {MessageId::TooMuchAccuracy, 203, {
-	{"DLSODAR-  At T (=R1), too much accuracy requested", 50},
-	{"      for precision of machine..  See TOLSF (=R2)", 50},
-    }},
-    {MessageId::ErrorTestFailed, 204, {
-	{"DLSODAR-  At T(=R1), step size H(=R2), the error", 50},
-	{"      test failed repeatedly or with ABS(H) = HMIN", 50},
-    }},
-    {MessageId::ConvergenceFailed, 205, {
-	{"DLSODAR-  At T (=R1) and step size H (=R2), the", 50},
-	{"      corrector convergence failed repeatedly", 50},
-	{"      or with ABS(H) = HMIN", 30},
-    }},
-    {MessageId::RworkTooShortNow, 206, {
-	{"DLSODAR- At current T(=R1), RWORK length too small", 50},
-	{"      to proceed.  The integration was otherwise successful.", 60},
-    }},
-    {MessageId::IworkTooShortNow, 207, {
-	{"DLSODAR- At current T(=R1), IWORK length too small", 50},
-	{"      to proceed.  The integration was otherwise successful.", 60},
-    }},
-    {MessageId::IntdyKIllegal, 51, {
-	{"DINTDY-  K (=I1) illegal", 30},
-    }},
-    {MessageId::IntdyTIllegal, 52, {
-	{"DINTDY-  T (=R1) illegal", 30},
-	{"      T not in interval TCUR - HU (= R1) to TCUR (=R2)", 60},
-    }},
-    };
-    return table;
-}
-
-std::string
-trimmed(const char *text, int length)
-{
-    std::string s(text, static_cast<std::size_t>(length));
-    while (!s.empty() && s.back() == ' ') {
-	s.pop_back();
-    }
-    return s;
-}
-
-TEST(MessageTable, EveryMessageByteForByte)
-{
-    ASSERT_EQ(static_cast<std::size_t>(MessageId::Count),
-	    expectedMessages().size());
-    for (const ExpectedMessage &m : expectedMessages()) {
-	SCOPED_TRACE(testing::Message() << "message " << m.number);
-	EXPECT_EQ(m.number, kivran::messageNumber(m.id));
-	ASSERT_EQ(static_cast<int>(m.lines.size()),
-		kivran::messageLineCount(m.id));
-	for (std::size_t k = 0; k < m.lines.size(); ++k) {
-	    int length = -1;
-	    const char *lit = kivran::messageLiteral(m.id,
-		    static_cast<int>(k), &length);
-	    ASSERT_NE(nullptr, lit);
-	    EXPECT_EQ(m.lines[k].length, length);
-	    EXPECT_EQ(std::string(m.lines[k].text), trimmed(lit, length));
-	}
-    }
-}
-
-TEST(MessageTable, LiteralLengthsLevelsAndWidths)
-{
-    std::set<int> numbers;
-    for (int k = 0; k < static_cast<int>(MessageId::Count); ++k) {
-	MessageId id = static_cast<MessageId>(k);
-	int number = kivran::messageNumber(id);
-	SCOPED_TRACE(testing::Message() << "message " << number);
-	EXPECT_TRUE(numbers.insert(number).second) << "number used twice";
-	bool interpolation = (number == 51 || number == 52);
-	EXPECT_EQ(interpolation ? 80 : 60, kivran::messageFieldWidth(id));
-	EXPECT_EQ(number == 303 ? 2 : 0, kivran::messageLevel(id));
-	int lines = kivran::messageLineCount(id);
-	EXPECT_GE(lines, 1);
-	EXPECT_LE(lines, 3);
-	for (int line = 0; line < lines; ++line) {
-	    int length = 0;
-	    const char *lit = kivran::messageLiteral(id, line, &length);
-	    EXPECT_TRUE(length == 30 || length == 40 || length == 50
-		    || length == 60) << length;
-	    std::string visible = trimmed(lit, length);
-	    EXPECT_LE(visible.size(), static_cast<std::size_t>(length));
-	    EXPECT_FALSE(visible.empty());
-	    EXPECT_EQ(std::string::npos, visible.find('\0'));
-	}
-	int length = 7;
-	EXPECT_EQ(nullptr, kivran::messageLiteral(id, lines, &length));
-	EXPECT_EQ(0, length);
-    }
-}
-
-/* ----------------------------------------------------------------------
  * Issuing messages.
  * ---------------------------------------------------------------------- */
 
 TEST(RecordMessage, ThreeLinesWithTwoRealsOnTheLast)
 {
     MessageCapture capture;
-    kivran::recordMessage(MessageId::ConvergenceFailed, 0, 0, 0, 2, 1.5,
-	    0.25);
+    kivran::recordMessage<MessageId::ConvergenceFailed>(1.5, 0.25);
     EXPECT_EQ("DLSODAR-  At T (=R1) and step size H (=R2), the\n"
 	    "      corrector convergence failed repeatedly\n"
 	    "      or with ABS(H) = HMIN\n"
@@ -482,7 +229,7 @@ TEST(RecordMessage, ThreeLinesWithTwoRealsOnTheLast)
 TEST(RecordMessage, IntegersOnTheLastLineOfThree)
 {
     MessageCapture capture;
-    kivran::recordMessage(MessageId::RworkShortWarning, 2, 218, 200);
+    kivran::recordMessage<MessageId::RworkShortWarning>(218, 200);
     EXPECT_EQ("DLSODAR-  Warning.. RWORK length is sufficient for now, but\n"
 	    "      may not be later.  Integration will proceed anyway.\n"
 	    "      Length needed is LENRW = I1, while LRW = I2.\n"
@@ -493,19 +240,17 @@ TEST(RecordMessage, IntegersOnTheLastLineOfThree)
 TEST(RecordMessage, NoValuesNoContinuation)
 {
     MessageCapture capture;
-    kivran::recordMessage(MessageId::InfiniteLoop);
-    kivran::recordMessage(MessageId::SwitchToBdf);
+    kivran::recordMessage<MessageId::InfiniteLoop>();
+    kivran::recordMessage<MessageId::SwitchToBdf>();
     EXPECT_EQ("DLSODAR-  Run aborted.. apparent infinite loop.\n"
 	    "DLSODAR- A switch to the BDF (stiff) method has occurred\n",
 	    capture.text());
 }
 
-TEST(RecordMessageLine, ValuesWithEachLine)
+TEST(RecordMessage, ValuesWithEachLine)
 {
     MessageCapture capture;
-    kivran::recordMessageLine(MessageId::ToutBehindT, 0, 0, 0, 0, 2, 1.0,
-	    2.0);
-    kivran::recordMessageLine(MessageId::ToutBehindT, 1, 0, 0, 0, 1, 0.5);
+    kivran::recordMessage<MessageId::ToutBehindT>(1.0, 2.0, 0.5);
     EXPECT_EQ("DLSODAR-  TOUT (=R1) behind T (=R2)\n"
 	    "        In the above message, R1 = 1.0 R2 = 2.0\n"
 	    "      Integration direction is given by H0 (=R1)\n"
@@ -513,25 +258,15 @@ TEST(RecordMessageLine, ValuesWithEachLine)
 	    capture.text());
 }
 
-TEST(RecordMessageLine, InterpolationMessageInEightyColumnFields)
+TEST(RecordMessage, InterpolationMessageInEightyColumnFields)
 {
     MessageCapture capture;
-    kivran::recordMessageLine(MessageId::IntdyTIllegal, 0, 0, 0, 0, 1, 3.0);
-    kivran::recordMessageLine(MessageId::IntdyTIllegal, 1, 0, 0, 0, 2, 1.5,
-	    2.0);
+    kivran::recordMessage<MessageId::IntdyTIllegal>(3.0, 1.5, 2.0);
     EXPECT_EQ("DINTDY-  T (=R1) illegal\n"
 	    "        In the above message, R1 = 3.0\n"
 	    "      T not in interval TCUR - HU (= R1) to TCUR (=R2)\n"
 	    "        In the above message, R1 = 1.5 R2 = 2.0\n",
 	    capture.text());
-}
-
-TEST(RecordMessageLine, LineOutOfRangeRecordsNothing)
-{
-    MessageCapture capture;
-    kivran::recordMessageLine(MessageId::IntdyKIllegal, 1, 1, 5);
-    kivran::recordMessageLine(MessageId::IntdyKIllegal, -1, 1, 5);
-    EXPECT_EQ("", capture.text());
 }
 
 }   /* namespace */

@@ -245,6 +245,16 @@ gLevel(int *neq, double *, double *y, int *ng, double *gout)
 }
 
 void
+gAbove(int *neq, double *, double *y, int *ng, double *gout)
+{
+    Model *m = modelOf(neq);
+    for (int i = 0; i < *ng; ++i) {
+	gout[i] = (y[i % *neq] > m->rootLevel) ? 1.0 : 0.0;
+    }
+    m->gCalls += 1;
+}
+
+void
 gZero(int *neq, double *, double *, int *ng, double *gout)
 {
     for (int i = 0; i < *ng; ++i) {

@@ -69,8 +69,10 @@ void jacStiffCos(int *neq, double *t, double *y, int *ml, int *mu,
 void jacBrusselator(int *neq, double *t, double *y, int *ml, int *mu,
 	double *pd, int *nrowpd);
 
-/* Root functions: g_i = y(i) - rootLevel, zero, or t - rootLevel. */
+/* Root functions: g_i = y(i) - rootLevel, zero, or t - rootLevel;
+ * gAbove: 1 while y(i) > rootLevel, else 0 (zero reached, then kept). */
 void gLevel(int *neq, double *t, double *y, int *ng, double *gout);
+void gAbove(int *neq, double *t, double *y, int *ng, double *gout);
 void gZero(int *neq, double *t, double *y, int *ng, double *gout);
 void gTime(int *neq, double *t, double *y, int *ng, double *gout);
 void gFirstComponent(int *neq, double *t, double *y, int *ng, double *gout);

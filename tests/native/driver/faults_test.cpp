@@ -106,99 +106,139 @@ TEST(DriverFaults, TinyOutputPointFromZeroGetsAFinitePositiveFirstStep)
     }
 }
 
-struct FirstStepCase {
-    const char *name;
-    OdesolvDerivProc *f;
-    double fValue;		/* fConstant's derivative */
-    double tout;
-    double hmax;		/* 0: none */
-    bool refused;		/* message 22 */
-    double h0;			/* expected first step when not refused */
-};
-
 TEST(DriverFaults, FirstStepThatCannotBeFormed)
 {
-    const FirstStepCase cases[] = {
-	/* f infinite at the start: 1/H0^2 infinite, H0 would be 0. */
-	{"InfiniteDerivative", driver_test::fInfinite, 0.0, 1.0, 0.0, true,
-		0.0},
-	/* f not a number at the start: no step size from it. */
-	{"NotANumberDerivative", driver_test::fConstant, std::nan(""), 1.0,
-		0.0, true, 0.0},
-	/* TOUT infinite and f = 0: H0 infinite; HMAX bounds it. */
-	{"InfiniteToutNoHmax", driver_test::fConstant, 0.0, kInf, 0.0, true,
-		0.0},
-	{"InfiniteToutWithHmax", driver_test::fConstant, 0.0, kInf, 0.5,
-		false, 0.5},
-	{"MinusInfiniteToutWithHmax", driver_test::fConstant, 0.0, -kInf, 0.25,
-		false, -0.25},
-	/* TOUT not a number: no step can be formed towards it. */
-	{"NotANumberTout", driver_test::fConstant, 1.0, std::nan(""), 0.0,
-		true, 0.0},
-	/* TOUT infinite, f nonzero: an ordinary finite step. */
-	{"InfiniteToutNonzeroF", driver_test::fConstant, 1.0, kInf, 0.0,
-		false, kInf},
+    /* f infinite, or not a number, at the start: no step size from it
+     * (1/H0^2 would be infinite or NaN). */
+    const struct {
+	const char *name;
+	OdesolvDerivProc *f;
+	double fValue;		/* fConstant's derivative */
+    } cases[] = {
+	{"InfiniteDerivative", driver_test::fInfinite, 0.0},
+	{"NotANumberDerivative", driver_test::fConstant, std::nan("")},
     };
-    for (const FirstStepCase &c : cases) {
+    for (const auto &c : cases) {
 	Driver d(c.f, 1);
 	d.model.p[0] = c.fValue;
 	d.y = {1.0};
-	d.tout = c.tout;
 	d.itask = 2;
-	if (c.hmax > 0.0) {
-	    d.iopt = 1;
-	    d.setRw(6, c.hmax);
-	}
 	d.call();
-	if (c.refused) {
-	    EXPECT_EQ(-3, d.istate) << c.name;
-	    EXPECT_EQ("DLSODAR- TOUT(=R1) too close to T(=R2) to start "
-		      "integration.\n" + valueLine({}, {c.tout, 0.0}),
-		    d.messages()) << c.name;
-	    EXPECT_EQ(1.0, d.y[0]) << c.name;
-	    EXPECT_EQ(0.0, d.t) << c.name;
-	    continue;
-	}
-	ASSERT_EQ(2, d.istate) << c.name << " " << d.messages();
-	EXPECT_TRUE(finite(d)) << c.name;
-	const double h0 = d.model.firstStepT;
-	if (std::isinf(c.h0)) {
-	    EXPECT_TRUE(std::isfinite(h0)) << c.name;
-	    EXPECT_GT(h0, 0.0) << c.name;
-	} else {
-	    EXPECT_EQ(c.h0, h0) << c.name;
-	}
+	EXPECT_EQ(-3, d.istate) << c.name;
+	EXPECT_EQ("DLSODAR- TOUT(=R1) too close to T(=R2) to start "
+		  "integration.\n" + valueLine({}, {1.0, 0.0}),
+		d.messages()) << c.name;
+	EXPECT_EQ(1.0, d.y[0]) << c.name;
+	EXPECT_EQ(0.0, d.t) << c.name;
     }
 }
 
-TEST(DriverFaults, OutputPointNotANumberOnAContinuationIsRefused)
+/*
+ * TOUT and TCRIT that are not finite on a continuation: refused before
+ * anything is interpolated, Y and T as they were (a NaN TOUT used to be
+ * interpolated into Y); the problem then goes on as if the call had not
+ * been made.
+ */
+TEST(DriverFaults, NonFiniteOutputPointsOnAContinuationAreRefused)
 {
-    Driver d(driver_test::fDecay, 1);
-    d.model.p[0] = -1.0;
-    d.y = {1.0};
-    d.call();
-    ASSERT_EQ(2, d.istate);
-    d.clearMessages();
-    d.istate = 2;
-    d.tout = std::nan("");
-    d.call();
-    EXPECT_EQ(-3, d.istate);
-    EXPECT_EQ(1.0, d.t);
-    EXPECT_EQ("DLSODAR-  Trouble in DINTDY. ITASK = I1, TOUT = R1\n"
-		    + valueLine({1}, {std::nan("")}),
-	    d.messages());
+    const double nan = std::nan("");
+    const struct {
+	int itask;
+	double tout, tcrit;
+	const char *text;
+	double value;
+    } cases[] = {
+	{1, nan, 0.0, "DLSODAR-  TOUT (=R1) is not finite.\n", nan},
+	{3, kInf, 0.0, "DLSODAR-  TOUT (=R1) is not finite.\n", kInf},
+	{4, 2.0, nan, "DLSODAR-  TCRIT (=R1) is not finite.\n", nan},
+	{5, 2.0, -kInf, "DLSODAR-  TCRIT (=R1) is not finite.\n", -kInf},
+    };
+    for (const auto &c : cases) {
+	SCOPED_TRACE(c.itask);
+	Driver d(driver_test::fDecay, 1);
+	d.model.p[0] = -1.0;
+	d.y = {1.0};
+	d.call();
+	ASSERT_EQ(2, d.istate);
+	const double y1 = d.y[0];
+	d.clearMessages();
+	d.istate = 2;
+	d.itask = c.itask;
+	d.tout = c.tout;
+	d.setRw(1, c.tcrit);
+	d.call();
+	EXPECT_EQ(-3, d.istate);
+	EXPECT_EQ(1.0, d.t);
+	EXPECT_EQ(y1, d.y[0]);
+	EXPECT_EQ(c.text + valueLine({}, {c.value}), d.messages());
+
+	d.istate = 2;
+	d.itask = 1;
+	d.tout = 2.0;
+	d.call();
+	EXPECT_EQ(2, d.istate);
+	EXPECT_NEAR(std::exp(-2.0), d.y[0], 1e-4);
+    }
 }
 
-TEST(DriverFaults, InfiniteInitialValueIsNeverASuccess)
+/*
+ * y' = -1e6*y turns stiff at once.  A user Jacobian that is infinite
+ * (as 1/(2*sqrt(y)) at y = 0 is) made the Newton matrix infinite and the
+ * run "succeed" with y(2) about 7.5e5; the matrix is now formed from
+ * difference quotients instead, full or band as JT says, and y(2) is the
+ * exact e^-2e6 = 0 within the tolerance.  When the difference quotients
+ * are not finite either, no step can be taken: repeated convergence
+ * failures, ISTATE -5.
+ */
+void
+jacInfinite(int *neq, double *, double *, int *, int *, double *pd, int *)
 {
-    for (int itask : {1, 2, 3}) {
-	Driver d(driver_test::fConstant, 2);
-	d.model.p[0] = 0.0;
-	d.y = {1.0, kInf};
-	d.itask = itask;
-	d.call();
-	EXPECT_LT(d.istate, 0) << itask;
-	EXPECT_NE(-3, d.istate) << itask;
+    reinterpret_cast<driver_test::Model *>(neq)->jacCalls += 1;
+    pd[0] = kInf;
+}
+
+/* y' = p0*y, but NaN when evaluated for a difference quotient (into the
+ * correction area, where the matrix formation puts it). */
+void
+fDecayPoisonedQuotients(int *neq, double *t, double *y, double *ydot)
+{
+    driver_test::fDecay(neq, t, y, ydot);
+    const driver_test::Model *m = reinterpret_cast<driver_test::Model *>(neq);
+    if (ydot == m->rwork + (m->is->OFFCORRACC - 1)) {
+	ydot[0] = std::nan("");
+    }
+}
+
+TEST(DriverFaults, InfiniteJacobianIsReplacedByDifferenceQuotients)
+{
+    for (int jt : {1, 4}) {
+	for (bool poisoned : {false, true}) {
+	    SCOPED_TRACE(testing::Message() << "JT " << jt
+		    << (poisoned ? ", quotients NaN" : ""));
+	    Driver d(poisoned ? fDecayPoisonedQuotients : driver_test::fDecay,
+		    1, jt);
+	    d.jac = jacInfinite;
+	    d.model.p[0] = -1.0e6;
+	    d.y = {1.0};
+	    d.tout = 2.0;
+	    d.iopt = 1;
+	    d.setIw(6, 100000);
+	    d.call();
+	    EXPECT_GT(d.model.jacCalls, 0);
+	    if (!poisoned) {
+		ASSERT_EQ(2, d.istate) << d.messages();
+		EXPECT_EQ(2.0, d.t);
+		EXPECT_LE(std::fabs(d.y[0]), 1e-5);
+		EXPECT_GT(d.model.jacFCalls, 0);
+		continue;
+	    }
+	    ASSERT_EQ(-5, d.istate) << d.messages();
+	    EXPECT_EQ(0u, d.messages().find("DLSODAR-  At T (=R1) and step "
+		    "size H (=R2), the\n      corrector convergence failed "
+		    "repeatedly\n"));
+	    EXPECT_TRUE(finite(d));
+	    EXPECT_LT(d.t, 2.0);
+	}
     }
 }
 

@@ -7,10 +7,12 @@
  */
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,14 @@ const std::string kRunAborted =
 
 class DriverMessages : public ::testing::TestWithParam<MessageCase> {};
 
+/* Bit for bit, so that NaN compares equal to itself. */
+bool
+sameBits(const std::vector<double> &a, const std::vector<double> &b)
+{
+    return a.size() == b.size()
+	    && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
 TEST_P(DriverMessages, RecordsTheExactText)
 {
     const MessageCase &mc = GetParam();
@@ -75,10 +85,17 @@ TEST_P(DriverMessages, RecordsTheExactText)
     if (HasFatalFailure()) {
 	return;
     }
+    const std::vector<double> y0 = d.y;
+    const double t0 = d.t;
     d.call();
     EXPECT_EQ(mc.istate, d.istate);
     EXPECT_EQ(mc.text(d), d.messages());
     EXPECT_TRUE(d.paddingIntact());
+    /* A refusal hands back Y and T as they were passed. */
+    if (d.istate == -3) {
+	EXPECT_TRUE(sameBits(y0, d.y));
+	EXPECT_TRUE(sameBits({t0}, {d.t}));
+    }
 }
 
 const MessageCase kEntryCases[] = {
@@ -316,6 +333,96 @@ const MessageCase kLengthAndToleranceCases[] = {
 	}},
 };
 
+const double kNan = std::nan("");
+const double kInf = std::numeric_limits<double>::infinity();
+
+/*
+ * Values that are not finite, each refused with a message naming it
+ * before anything is evaluated.  The first-step cases show that these
+ * checks come before the ones that used to catch such values with a
+ * message naming another cause (22 for an infinite H0 or Y, 14 for H0
+ * -Inf, the do-nothing return for T = TOUT = Inf).
+ */
+const MessageCase kNonFiniteCases[] = {
+    {"TNotANumber", [](Driver &d) { d.t = kNan; }, -3,
+	[](const Driver &) {
+	    return "DLSODAR-  T (=R1) is not finite.\n" + valueLine({}, {kNan});
+	}},
+    {"TAndToutInfinite",
+	[](Driver &d) {
+	    d.t = kInf;
+	    d.tout = kInf;
+	},
+	-3,
+	[](const Driver &) {
+	    return "DLSODAR-  T (=R1) is not finite.\n" + valueLine({}, {kInf});
+	}},
+    {"ToutMinusInfinity", [](Driver &d) { d.tout = -kInf; }, -3,
+	[](const Driver &) {
+	    return "DLSODAR-  TOUT (=R1) is not finite.\n"
+		    + valueLine({}, {-kInf});
+	}},
+    {"TcritNotANumber",
+	[](Driver &d) {
+	    d.itask = 5;
+	    d.setRw(1, kNan);
+	},
+	-3,
+	[](const Driver &) {
+	    return "DLSODAR-  TCRIT (=R1) is not finite.\n"
+		    + valueLine({}, {kNan});
+	}},
+    {"YInfinite", [](Driver &d) { d.y[1] = kInf; }, -3,
+	[](const Driver &) {
+	    return "DLSODAR-  Y(I1) is R1, not finite.\n"
+		    + valueLine({2}, {kInf});
+	}},
+    {"YNotANumber", [](Driver &d) { d.y[2] = kNan; }, -3,
+	[](const Driver &) {
+	    return "DLSODAR-  Y(I1) is R1, not finite.\n"
+		    + valueLine({3}, {kNan});
+	}},
+    {"RtolInfinite",
+	[](Driver &d) {
+	    d.itol = 3;
+	    d.rtol = {1e-6, 1e-6, kInf};
+	},
+	-3,
+	[](const Driver &) {
+	    return "DLSODAR-  RTOL(I1) is R1, not finite.\n"
+		    + valueLine({3}, {kInf});
+	}},
+    {"AtolNotANumber", [](Driver &d) { d.atol = {kNan}; }, -3,
+	[](const Driver &) {
+	    return "DLSODAR-  ATOL(I1) is R1, not finite.\n"
+		    + valueLine({1}, {kNan});
+	}},
+    optionCase("H0Infinite", 0, 0, 5, kInf, [] {
+	return "DLSODAR-  H0 (=R1) is not finite.\n" + valueLine({}, {kInf});
+    }),
+    optionCase("H0MinusInfinity", 0, 0, 5, -kInf, [] {
+	return "DLSODAR-  H0 (=R1) is not finite.\n" + valueLine({}, {-kInf});
+    }),
+    optionCase("HmaxNotANumber", 0, 0, 6, kNan, [] {
+	return "DLSODAR-  HMAX (=R1) is not a number.\n"
+		+ valueLine({}, {kNan});
+    }),
+    optionCase("HminInfinite", 0, 0, 7, kInf, [] {
+	return "DLSODAR-  HMIN (=R1) is not finite.\n" + valueLine({}, {kInf});
+    }),
+    {"HminAboveHmax",
+	[](Driver &d) {
+	    d.iopt = 1;
+	    d.setRw(6, 0.5);
+	    d.setRw(7, 1.0);
+	},
+	-3,
+	[](const Driver &) {
+	    return "DLSODAR-  HMIN (=R1) .gt. HMAX (=R2)\n"
+		    + valueLine({}, {1.0, 0.5});
+	}},
+};
+
 /* TCUR - HU*(1 + 100*UNITROUND), the limit of ITASK 3. */
 double
 tback(const Driver &d)
@@ -479,6 +586,8 @@ INSTANTIATE_TEST_SUITE_P(Options, DriverMessages,
 	::testing::ValuesIn(kOptionCases), caseName);
 INSTANTIATE_TEST_SUITE_P(LengthsAndTolerances, DriverMessages,
 	::testing::ValuesIn(kLengthAndToleranceCases), caseName);
+INSTANTIATE_TEST_SUITE_P(NonFinite, DriverMessages,
+	::testing::ValuesIn(kNonFiniteCases), caseName);
 INSTANTIATE_TEST_SUITE_P(Continuation, DriverMessages,
 	::testing::ValuesIn(kContinuationCases), caseName);
 

@@ -55,47 +55,49 @@ protected:
     int flag = -1;
 };
 
-TEST_F(RootCheck, LocatesSignChangeInsideTheStep)
-{
-    b.rs.TLEFT = 0.5;
-    model.rootLevel = 0.75;
-    gLeft = 0.5 - 0.75;
-    b.rs.NGE = 10;
-    /* The secant through g(0.5) = -0.25 and g(1) = 0.25 hits 0.75, where
-     * g is exactly zero: located after one trial point. */
-    EXPECT_EQ(1, check(3, driver_test::gLevel));
-    EXPECT_EQ(0.75, b.rs.TLEFT);
-    EXPECT_EQ(0.75, y[0]);
-    EXPECT_EQ(1, flag);
-    EXPECT_EQ(12, b.rs.NGE);
-    EXPECT_EQ(0.0, gLeft);
-}
+struct StepSearchCase {
+    const char *name;
+    double tleft, level;	/* g = y - level, y(t) = t */
+    int result;
+    double tleftAfter, gLeftAfter;
+    long gCalls;
+    int flag;
+};
 
-TEST_F(RootCheck, NoSignChangeMovesTheLeftEndToTcur)
+/* The search after a step (JOB 3), from TLEFT to TCUR = 1. */
+TEST_F(RootCheck, SearchAfterAStep)
 {
-    b.rs.TLEFT = 0.5;
-    model.rootLevel = 2.0;
-    gLeft = 0.5 - 2.0;
-    EXPECT_EQ(0, check(3, driver_test::gLevel));
-    EXPECT_EQ(1.0, b.rs.TLEFT);
-    EXPECT_EQ(-1.0, gLeft);
-    EXPECT_EQ(1, b.rs.NGE);
-    EXPECT_EQ(0, flag);
-}
-
-TEST_F(RootCheck, ReversedIntervalReportsNoRootBehindTheLeftEnd)
-{
-    /* TLEFT beyond TCUR (left there by a root that stayed zero); g has
-     * opposite signs at TLEFT and TCUR, but that root lies behind the
-     * last reported point. */
-    b.rs.TLEFT = 1.2;
-    model.rootLevel = 1.1;
-    gLeft = 1.2 - 1.1;
-    EXPECT_EQ(0, check(3, driver_test::gLevel));
-    EXPECT_EQ(1.2, b.rs.TLEFT);
-    EXPECT_EQ(0, model.gCalls);
-    EXPECT_EQ(0, flag);
-    EXPECT_EQ("", b.messages());
+    const StepSearchCase cases[] = {
+	/* The secant through g(0.5) = -0.25 and g(1) = 0.25 hits 0.75,
+	 * where g is exactly zero: located after one trial point. */
+	{"sign change inside the step", 0.5, 0.75, 1, 0.75, 0.0, 2, 1},
+	{"no sign change: the left end moves to TCUR", 0.5, 2.0, 0, 1.0,
+		-1.0, 1, 0},
+	/* TLEFT beyond TCUR (left there by a root that stayed zero); g has
+	 * opposite signs at TLEFT and TCUR, but that root lies behind the
+	 * last reported point. */
+	{"reversed interval", 1.2, 1.1, 0, 1.2, 1.2 - 1.1, 0, 0},
+    };
+    for (const StepSearchCase &c : cases) {
+	SCOPED_TRACE(c.name);
+	b.rs.TLEFT = c.tleft;
+	b.rs.NGE = 10;
+	model.rootLevel = c.level;
+	model.gCalls = 0;
+	gLeft = c.tleft - c.level;
+	y[0] = 0.0;
+	flag = -1;
+	EXPECT_EQ(c.result, check(3, driver_test::gLevel));
+	EXPECT_EQ(c.tleftAfter, b.rs.TLEFT);
+	EXPECT_DOUBLE_EQ(c.gLeftAfter, gLeft);
+	EXPECT_EQ(c.gCalls, model.gCalls);
+	EXPECT_EQ(10 + c.gCalls, b.rs.NGE);
+	EXPECT_EQ(c.flag, flag);
+	if (c.result == 1) {
+	    EXPECT_EQ(c.tleftAfter, y[0]);
+	}
+	EXPECT_EQ("", b.messages());
+    }
 }
 
 TEST_F(RootCheck, StopsAtToutInsideTheStepAndFindsTheRootLater)
@@ -172,27 +174,32 @@ TEST_F(RootCheck, PreviousRootNotZeroAnyMoreSearchesOn)
     EXPECT_EQ(3, model.gCalls);
 }
 
-TEST_F(RootCheck, RootThatStaysZeroIsReportedAgainFurtherOn)
+TEST_F(RootCheck, RootThatStaysZeroIsNotReportedAgain)
 {
+    /* g is zero at the last root, ROOTTOL further and up to TCUR: no new
+     * root.  g is looked at there and at TCUR, and the search of the rest
+     * of the step leaves TLEFT at TCUR. */
     b.rs.ROOTFOUND = 1;
     b.rs.TLEFT = 0.75;
     b.rs.TLASTRETURN = 0.75;
-    EXPECT_EQ(1, check(2, driver_test::gZero));
-    EXPECT_DOUBLE_EQ(0.75 + rootTol(), b.rs.TLEFT);
-    EXPECT_EQ(1, flag);
-    EXPECT_EQ(2, model.gCalls);
+    EXPECT_EQ(0, check(2, driver_test::gZero));
+    EXPECT_EQ(1.0, b.rs.TLEFT);
+    EXPECT_EQ(0, flag);
+    EXPECT_EQ(3, model.gCalls);
 }
 
 TEST_F(RootCheck, PointBeyondTcurUsesTheTaylorStep)
 {
-    /* A root that stayed zero was reported at TCUR + ROOTTOL.  Looking
-     * at it again needs y there: the first-order Taylor step from TCUR,
-     * not interpolation (which would refuse a point beyond TCUR). */
+    /* A root reported at TCUR + ROOTTOL, where g stays zero.  Looking at
+     * g ROOTTOL further needs y there: the first-order Taylor step from
+     * TCUR, not interpolation (which would refuse a point beyond TCUR).
+     * The search starts there; nothing of the step lies beyond it. */
     const double rt = rootTol();
     b.rs.ROOTFOUND = 1;
     b.rs.TLEFT = 1.0 + rt;
     b.rs.TLASTRETURN = b.rs.TLEFT;
-    EXPECT_EQ(1, check(2, driver_test::gZero));
+    EXPECT_EQ(0, check(2, driver_test::gZero));
+    EXPECT_EQ(0, flag);
     EXPECT_DOUBLE_EQ(1.0 + 2.0 * rt, b.rs.TLEFT);
     EXPECT_NEAR(1.0 + 2.0 * rt, y[0], 4.0 * kUnitRound);
     EXPECT_EQ("", b.messages());

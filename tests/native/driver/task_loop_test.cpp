@@ -27,6 +27,14 @@ decay(Driver &d, double rtol = 1e-8, double atol = 1e-10)
     d.atol = {atol};
 }
 
+/* The decay with its root functions at the level 0.5, reached at ln 2. */
+void
+decayToHalf(Driver &d)
+{
+    decay(d);
+    d.model.rootLevel = 0.5;
+}
+
 /* The returned Y against e^-T, with a margin of a hundred tolerances. */
 void
 expectOnSolution(const Driver &d)
@@ -234,8 +242,7 @@ TEST(DriverTasks, StepLimitOfOneStepPerCall)
 TEST(DriverTasks, RootOfDecayAtLnTwo)
 {
     Driver d(driver_test::fDecay, 1, 2, 1, driver_test::gLevel);
-    decay(d);
-    d.model.rootLevel = 0.5;
+    decayToHalf(d);
     d.tout = 2.0;
     d.call();
     ASSERT_EQ(3, d.istate);
@@ -258,11 +265,37 @@ TEST(DriverTasks, RootOfDecayAtLnTwo)
     expectOnSolution(d);
 }
 
+/*
+ * g = (y > 0.5) falls from 1 to 0 at ln 2 and stays 0: a zero reached
+ * from a nonzero value, reported once, at the end of the step in which
+ * it is reached.  The calls after it go on to TOUT; before, every later
+ * call returned at the root again, ROOTTOL further on.
+ */
+TEST(DriverTasks, RootThatStaysZeroIsReportedOnce)
+{
+    Driver d(driver_test::fDecay, 1, 2, 1, driver_test::gAbove);
+    decayToHalf(d);
+    d.tout = 10.0;
+    d.call();
+    ASSERT_EQ(3, d.istate);
+    EXPECT_EQ(d.blocks.is.TCUR, d.t);
+    EXPECT_GT(d.t, std::log(2.0));
+    EXPECT_EQ(1, d.rootFlags[0]);
+    for (double tout : {10.0, 20.0}) {
+	d.istate = 2;
+	d.tout = tout;
+	d.call();
+	EXPECT_EQ(2, d.istate) << tout;
+	EXPECT_EQ(tout, d.t);
+	EXPECT_EQ(0, d.rootFlags[0]);
+	expectOnSolution(d);
+    }
+}
+
 TEST(DriverTasks, OneStepAfterARootReportsTheStepItEndedIn)
 {
     Driver d(driver_test::fDecay, 1, 2, 1, driver_test::gLevel);
-    decay(d);
-    d.model.rootLevel = 0.5;
+    decayToHalf(d);
     d.itask = 2;
     d.tout = 2.0;
     int guard = 0;

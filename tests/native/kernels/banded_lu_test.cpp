@@ -16,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include "kivran/odesolv.h"
+#include "lu_support.h"
 
 namespace {
+
+using kivran_test::multiply;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -99,20 +102,6 @@ denseSolve(const Full &a, const std::vector<int> &pivots, std::vector<double> rh
 {
     EXPECT_EQ(OdesolvDgesl(a.v.data(), &a.n, &a.n, pivots.data(), rhs.data(), &job), 0);
     return rhs;
-}
-
-std::vector<double>
-multiply(const Full &a, const std::vector<double> &x, bool trans)
-{
-    std::vector<double> y(static_cast<size_t>(a.n), 0.0);
-    for (int i = 1; i <= a.n; ++i) {
-	double s = 0.0;
-	for (int j = 1; j <= a.n; ++j) {
-	    s += (trans ? a(j, i) : a(i, j)) * x[static_cast<size_t>(j) - 1];
-	}
-	y[static_cast<size_t>(i) - 1] = s;
-    }
-    return y;
 }
 
 /*

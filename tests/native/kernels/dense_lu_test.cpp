@@ -15,8 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "kivran/odesolv.h"
+#include "lu_support.h"
 
 namespace {
+
+using kivran_test::multiply;
 
 /* A column-major n by n matrix with leading dimension ld >= n. */
 struct Matrix {
@@ -64,21 +67,6 @@ solve(const Factored &f, std::vector<double> b, int job)
     EXPECT_EQ(OdesolvDgesl(f.lu.v.data(), &f.lu.ld, &f.lu.n, f.pivots.data(),
 		      b.data(), &job), 0);
     return b;
-}
-
-/* A*x (trans = false) or trans(A)*x, straight from the definition. */
-std::vector<double>
-multiply(const Matrix &a, const std::vector<double> &x, bool trans)
-{
-    std::vector<double> y(static_cast<size_t>(a.n), 0.0);
-    for (int i = 1; i <= a.n; ++i) {
-	double s = 0.0;
-	for (int j = 1; j <= a.n; ++j) {
-	    s += (trans ? a(j, i) : a(i, j)) * x[static_cast<size_t>(j) - 1];
-	}
-	y[static_cast<size_t>(i) - 1] = s;
-    }
-    return y;
 }
 
 /*

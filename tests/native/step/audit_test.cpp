@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "kivran/odesolv.h"
+#include "support/first_step.h"
 #include "support/tcl_env.h"
 
 namespace {
@@ -64,26 +65,9 @@ public:
 	wm.assign(3, 0.0);
 	iwm.assign(21, 0);
 
-	IntegratorState &st = blocks.is;
-	st.NEQCUR = 1;
-	st.YHLEAD = 1;
-	st.H = h;
-	st.TCUR = 0.0;
-	st.METHOD = 1;
-	st.ITERKIND = 0;
-	st.MAXORDER = 12;
-	st.HMIN = 0.0;
-	st.HMAXINV = 0.0;
-	st.UNITROUND = OdesolvDumach();
-	st.MAXCORRITER = 3;
-	st.MAXSTEPSJAC = 20;
-	st.MAXCONVFAIL = 10;
-	st.JACCHANGEMAX = 0.3;
-	st.STARTMODE = 0;
-	blocks.ss.MXORDN = 12;
-	blocks.ss.MXORDS = 5;
-	blocks.ss.JTSAVED = 2;
-	wm[0] = std::sqrt(st.UNITROUND);
+	kivran_test::FirstStep first;
+	first.h0 = h;
+	kivran_test::setUpFirstStep(blocks.is, blocks.ss, first, wm.data());
     }
 
     int step(OdesolvDerivProc *f = fPiecewise)

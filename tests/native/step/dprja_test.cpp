@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace {
 struct Linear {
     int neq;
     std::vector<double> a;	/* N by N, column-major */
+    std::vector<double> jacA;	/* what JAC reports, when not A itself */
     int fCalls = 0;
     int jacCalls = 0;
     std::vector<double> lastY;	/* Y of the last F call */
@@ -30,6 +32,12 @@ struct Linear {
     double at(int i, int j) const
     {
 	return a[static_cast<std::size_t>((i - 1) + (j - 1) * neq)];
+    }
+
+    double jacAt(int i, int j) const
+    {
+	return jacA.empty() ? at(i, j)
+		: jacA[static_cast<std::size_t>((i - 1) + (j - 1) * neq)];
     }
 };
 
@@ -66,9 +74,9 @@ jacLinear(int *neq, double *, double *, int *ml, int *mu, double *out,
     for (int j = 1; j <= n; ++j) {
 	for (int i = 1; i <= n; ++i) {
 	    if (!band) {
-		out[(i - 1) + (j - 1) * *lead] = m->at(i, j);
+		out[(i - 1) + (j - 1) * *lead] = m->jacAt(i, j);
 	    } else if (i - j <= *ml && j - i <= *mu) {
-		out[(i - j + *mu) + (j - 1) * *lead] = m->at(i, j);
+		out[(i - j + *mu) + (j - 1) * *lead] = m->jacAt(i, j);
 	    }
 	}
     }
@@ -290,6 +298,60 @@ TEST(Dprja, SingularMatrixIsReported)
     EXPECT_EQ(1, m.is().JACERROR);
     EXPECT_EQ(3, m.is().NJE);
     EXPECT_EQ(1, m.is().JACCURRENT);
+}
+
+/*
+ * A Jacobian with an entry that is not finite (a pole of a symbolic
+ * derivative) is not used: the user kinds form the matrix from
+ * difference quotients of f instead, of the same storage, so the result
+ * is the difference-quotient matrix.  When f gives non-finite quotients
+ * too, nothing is factored and JACERROR is 1.
+ */
+TEST(Dprja, NonFiniteJacobianFallsBackToDifferenceQuotients)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> poisoned = kUpper;
+    poisoned[3] = inf;				/* (1, 2) */
+    std::vector<double> nanA = kUpper;
+    nanA[8] = std::nan("");			/* (3, 3) */
+    const struct {
+	int kind;
+	bool fFinite;			/* f's matrix A finite */
+	int jacCalls, fCalls, jacError;
+    } cases[] = {
+	{1, true, 1, 3, 0}, {4, true, 1, 3, 0},
+	{1, false, 1, 3, 1}, {4, false, 1, 3, 1},
+	{2, false, 0, 3, 1}, {5, false, 0, 3, 1},
+    };
+    for (const auto &c : cases) {
+	SCOPED_TRACE(testing::Message() << "kind " << c.kind
+		<< (c.fFinite ? "" : ", f not finite"));
+	Formation m(c.fFinite ? kUpper : nanA, {1.0, -2.0, 0.5},
+		kUpperWeights, c.kind, 2, 2);
+	m.model.jacA = poisoned;
+	m.is().NFE = 10;
+	m.is().NJE = 4;
+	m.ss().JACNORM = -1.0;
+	m.form();
+	EXPECT_EQ(c.jacError, m.is().JACERROR);
+	EXPECT_EQ(c.jacCalls, m.model.jacCalls);
+	EXPECT_EQ(c.fCalls, m.model.fCalls);
+	EXPECT_EQ(10 + c.fCalls, m.is().NFE);
+	EXPECT_EQ(5, m.is().NJE);
+	EXPECT_EQ(1, m.is().JACCURRENT);
+	if (c.jacError != 0) {
+	    EXPECT_EQ(-1.0, m.ss().JACNORM);	/* not measured */
+	    continue;
+	}
+	EXPECT_NEAR(kUpperNorm, m.ss().JACNORM, 1e-6 * kUpperNorm);
+	/* Upper triangular: the factors are P itself, near I - H*l0*A. */
+	for (int j = 1; j <= 3; ++j) {
+	    for (int i = 1; i <= 3; ++i) {
+		const double p = (c.kind == 1) ? m.full(i, j) : m.band(i, j);
+		EXPECT_NEAR(m.exactP(i, j), p, 1e-7) << i << "," << j;
+	    }
+	}
+    }
 }
 
 /* ----------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "kivran/odesolv.h"
+#include "support/first_step.h"
 #include "support/tcl_env.h"
 
 namespace {
@@ -152,17 +153,13 @@ jacLinear(int *neq, double *, double *, int *, int *, double *out, int *)
  * The harness.
  * ---------------------------------------------------------------------- */
 
-struct Problem {
+/* The first step (t0, h0, maximum orders, JT, HMIN) and the problem. */
+struct Problem : kivran_test::FirstStep {
     OdesolvDerivProc *f = fDecay;
     OdesolvJacProc *jac = nullptr;
-    int jt = 2;
     int ml = 0, mu = 0;
-    double t0 = 0.0;
     std::vector<double> y0 = {1.0};
-    double h0 = 1e-4;
     double rtol = 1e-6, atol = 1e-6;
-    int mxordn = 12, mxords = 5;
-    double hmin = 0.0;
 };
 
 class Stepper {
@@ -187,33 +184,9 @@ public:
 	iwm[1] = s.mu;
 
 	IntegratorState &st = is();
-	SwitchingState &sw = ss();
-	st.NEQCUR = n;
-	st.YHLEAD = n;
-	st.H = s.h0;
-	st.TCUR = s.t0;
-	st.METHOD = 1;
-	st.ITERKIND = 0;
-	st.MAXORDER = s.mxordn;
-	st.HMIN = s.hmin;
-	st.HMAXINV = 0.0;
-	st.UNITROUND = OdesolvDumach();
-	st.MAXCORRITER = 3;
-	st.MAXSTEPSJAC = 20;
-	st.MAXCONVFAIL = 10;
-	st.JACCHANGEMAX = 0.3;
-	st.NST = 0;
-	st.NFE = 0;
-	st.NJE = 0;
-	st.NQU = 0;
-	st.NQCUR = 1;
-	st.HU = 0.0;
-	st.STARTMODE = 0;
-	sw.MXORDN = s.mxordn;
-	sw.MXORDS = s.mxords;
-	sw.JTSAVED = s.jt;
-	sw.MUSED = 0;
-	wm[0] = std::sqrt(st.UNITROUND);
+	kivran_test::FirstStep first = s;
+	first.n = n;
+	kivran_test::setUpFirstStep(st, ss(), first, wm.data());
 
 	/* Column 1 := y0, column 2 := H0 * f(t0, y0). */
 	std::vector<double> f0(un, 0.0);
