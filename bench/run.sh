@@ -1,7 +1,8 @@
 #!/bin/sh
 # bench/run.sh -- builds the project and runs every benchmark of bench/:
-# the solver comparison against SUNDIALS CVODE and GSL odeiv2 (whichever of
-# them are installed), the Tcl layer against bare Tcl, Kivran against
+# the solver comparison against SUNDIALS CVODE, GSL odeiv2 and Boost.Odeint
+# (whichever of them are installed), Tcl-written models against the same
+# problems in C++, the Tcl layer against bare Tcl, Kivran against
 # tcllib's fixed-step Runge-Kutta, and memory.  Writes the generated parts
 # of bench/RESULTS.md (between its GENERATED markers; the rest of the file
 # is left as it is) and keeps the raw outputs in <build>/results.
@@ -11,7 +12,8 @@
 # Environment: KIVRAN_BENCH_BUILD (build folder, default build-bench),
 # KIVRAN_BENCH_BUILD_TYPE (default RelWithDebInfo, the project's default),
 # KIVRAN_BENCH_CPU (pin the benchmarks to this CPU with taskset).
-# The peers are optional: apt-get install libsundials-dev libgsl-dev.
+# The peers are optional: apt-get install libsundials-dev libgsl-dev
+# libboost-dev.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 B=${KIVRAN_BENCH_BUILD:-$ROOT/build-bench}
@@ -26,7 +28,9 @@ cmake --build "$B/main" -j "$JOBS" --target kivran kivran_static >/dev/null
 # native/, otherwise built on its own against the main build's archive.
 if cmake --build "$B/main" -j "$JOBS" --target kivran_solver_bench \
 	>/dev/null 2>&1; then
-    cmake --build "$B/main" -j "$JOBS" --target kivran_tcl_api_cost >/dev/null
+    cmake --build "$B/main" -j "$JOBS" --target kivran_tcl_api_cost \
+	kivran_tcl_models kivran_tclpath >/dev/null
+    MODELS="$B/main/bench/native/kivran_tcl_models"
     BENCH="$B/main/bench/native/kivran_solver_bench"
     APICOST="$B/main/bench/native/kivran_tcl_api_cost"
 else
@@ -35,6 +39,7 @@ else
     cmake --build "$B/native" -j "$JOBS" >/dev/null
     BENCH="$B/native/kivran_solver_bench"
     APICOST="$B/native/kivran_tcl_api_cost"
+    MODELS=""
 fi
 
 PIN=""
@@ -52,8 +57,18 @@ $PIN "$BENCH" --csv "$OUT/solver_comparison.csv" >"$OUT/solver_comparison.md"
 echo "Tcl layer against bare Tcl" >&2
 TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/overhead.tcl" >"$OUT/overhead.md"
 $PIN "$APICOST" "$B/main/libkivran.so" >"$OUT/tcl_api_cost.md"
+echo "Tcl models against native C++ and Boost.Odeint" >&2
+if [ -n "$MODELS" ]; then
+    $PIN "$MODELS" "$B/main/libkivran.so" \
+	"$B/main/tests/tclpath/libkivran_tclpath.so" \
+	"$ROOT/bench/tcl/models.tcl" 21 >"$OUT/tcl_models.md"
+else
+    echo "(not built: needs the main build's bench/native)" >"$OUT/tcl_models.md"
+fi
 echo "Kivran against fixed-step Runge-Kutta" >&2
 TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/rk_compare.tcl" >"$OUT/rk_compare.md"
+echo "symbolic Jacobians" >&2
+TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/symbolic_jacobian.tcl" >"$OUT/symbolic_jacobian.md"
 echo "memory" >&2
 TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/memory.tcl" >"$OUT/memory.md"
 
@@ -64,7 +79,7 @@ TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/memory.tcl" >"$OUT/memory.md
     echo "- CPU: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $JOBS logical CPUs, load average at start $(cut -d' ' -f1-3 /proc/loadavg)"
     echo "- System: $(uname -sr); $(g++ --version | head -n 1)"
     if command -v dpkg-query >/dev/null 2>&1; then
-	for p in libsundials-dev libgsl-dev tcl8.6 tcllib; do
+	for p in libsundials-dev libgsl-dev libboost-dev tcl8.6 tcllib; do
 	    v=$(dpkg-query -W -f='${Version}' "$p" 2>/dev/null || echo "not installed")
 	    echo "- $p: $v"
 	done

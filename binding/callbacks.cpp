@@ -17,11 +17,36 @@
  *	(RunLists), never from the script's own list objects: script code run
  *	by an evaluation may change the type of those objects and so free the
  *	element arrays under us.
+ *
+ *	Native evaluation.  A solver whose expressions were compiled
+ *	(model/) evaluates them natively where that gives Tcl's value bit
+ *	for bit, and by Tcl everywhere else, so that results, counters,
+ *	messages and the variables wherever a script can read them are those
+ *	of evaluating everything by Tcl:
+ *	  - The variables are written when a script could see them: at the
+ *	    first derivative or root evaluation of a run (so that a variable
+ *	    that cannot be written fails there, as it would), at the first
+ *	    one after any script ran, and, with the last point kept in
+ *	    NativeRun, right before any evaluation by Tcl.  The run's
+ *	    write-back does the rest.
+ *	  - At those first evaluations the names are bound again: built-in
+ *	    functions that the caller's namespace resolves to other commands,
+ *	    other variables' values, and traces.  A traced state or
+ *	    independent variable makes the rest of the run evaluate
+ *	    everything by Tcl, so its traces fire at every evaluation.
+ *	  - After a Tcl evaluation that may have run script (command
+ *	    substitution, a user's function, a traced variable), the rest of
+ *	    the callback is evaluated by Tcl, and the next Jacobian too: the
+ *	    script may have changed any variable.
+ *	  - A native evaluation whose value is not finite is repeated by Tcl,
+ *	    which gives its exact value or error.
  */
 
+#include <cmath>
 #include <cstddef>
 #include <initializer_list>
 #include <type_traits>
+#include <vector>
 
 #include "binding/solver.h"
 #include "kernels/views.h"
@@ -296,16 +321,313 @@ RunLists::~RunLists()
     }
 }
 
+namespace {
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * WriteModelVariables --
+ *
+ *	Sets the independent variable to T and each state variable to its
+ *	element of Y, in the variable scope current in the interpreter.
+ *	Each write goes through the interpreter's variable machinery, so
+ *	traces fire and names of array elements such as x(1) work.  The
+ *	variable names are those of the run's private model copy.  When
+ *	written is not null, it receives the value objects the variables
+ *	hold afterwards.
+ *
+ * Results:
+ *	TCL_OK, or TCL_ERROR with the interpreter's message at the first
+ *	write that fails (the later variables are not written).
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+WriteModelVariables(SolverInst *instance, double T, const double *Y,
+	std::vector<Tcl_Obj *> *written)
+{
+    Tcl_Interp *interp = instance->interp;
+    Tcl_Obj **elems = instance->abortJump.lists->modelElems;
+    CDVec y{Y};
+
+    Tcl_Obj *value = Tcl_ObjSetVar2(interp, instance->indVarName, nullptr,
+	    Tcl_NewDoubleObj(T), TCL_LEAVE_ERR_MSG);
+    if (value == nullptr) {
+	return TCL_ERROR;
+    }
+    if (written != nullptr) {
+	written->push_back(value);
+    }
+    for (int i = 1; i <= instance->neq; i++) {
+	value = Tcl_ObjSetVar2(interp, elems[2 * (i - 1)], nullptr,
+		Tcl_NewDoubleObj(y(i)), TCL_LEAVE_ERR_MSG);
+	if (value == nullptr) {
+	    return TCL_ERROR;
+	}
+	if (written != nullptr) {
+	    written->push_back(value);
+	}
+    }
+    return TCL_OK;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * Flush --
+ *
+ *	Writes the last evaluated point into the variables if they do not
+ *	hold it yet, before anything by Tcl reads them; abandons the driver
+ *	call when a write fails.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+Flush(SolverInst *instance, NativeRun &run)
+{
+    if (!run.dirty) {
+	return;
+    }
+    run.dirty = false;
+    if (WriteModelVariables(instance, run.lastT, run.lastY.data(), nullptr)
+	    != TCL_OK) {
+	Abandon();
+    }
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * Rebind --
+ *
+ *	Binds the names for the native evaluation, right after the
+ *	variables were written (written: the value objects they hold).  A
+ *	state or independent variable with traces sends the rest of the run
+ *	to Tcl.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+Rebind(SolverInst *instance, NativeRun &run,
+	const std::vector<Tcl_Obj *> &written)
+{
+    Tcl_Interp *interp = instance->interp;
+    Tcl_Obj **elems = instance->abortJump.lists->modelElems;
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    bool traced = model::VariableTraced(interp, instance->indVarName);
+    for (int i = 0; i < instance->neq && !traced; i++) {
+	traced = model::VariableTraced(interp, elems[2 * i]);
+    }
+    Tcl_RestoreInterpState(interp, saved);
+    if (traced) {
+	run.fullTcl = true;
+	return;
+    }
+    instance->compiled->Bind(interp, written, &run.binding);
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * BeginPoint --
+ *
+ *	Starts a derivative or root evaluation at (T, Y): keeps the point,
+ *	and writes the variables and binds the names when this is the first
+ *	evaluation of the run or the first after a script ran.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+BeginPoint(SolverInst *instance, NativeRun &run, double T, const double *Y)
+{
+    bool finite = std::isfinite(T);
+    for (int i = 0; i < instance->neq; i++) {
+	run.lastY[static_cast<std::size_t>(i)] = Y[i];
+	finite = finite && std::isfinite(Y[i]);
+    }
+    run.lastT = T;
+    run.lastFinite = finite;
+    run.varsTouched = false;
+    if (!run.needRebind) {
+	run.dirty = true;
+	return;
+    }
+    std::vector<Tcl_Obj *> written;
+    written.reserve(static_cast<std::size_t>(instance->neq) + 1);
+    run.dirty = false;
+    if (WriteModelVariables(instance, T, Y, &written) != TCL_OK) {
+	Abandon();
+    }
+    run.needRebind = false;
+    Rebind(instance, run, written);
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * EvalByTcl --
+ *
+ *	Evaluates one expression by Tcl during a native run: the variables
+ *	are brought up to date first.  When the evaluation may have run
+ *	script, the names are bound again at the next point and the
+ *	variables count as touched.
+ *
+ * Results:
+ *	The value; true in *scriptRan when script may have run.  Abandons
+ *	the driver call on a failure.
+ *
+ *----------------------------------------------------------------------
+ */
+
+double
+EvalByTcl(SolverInst *instance, NativeRun &run, const model::CompiledExpr &e,
+	Tcl_Obj *expr, bool *scriptRan)
+{
+    Flush(instance, run);
+    double value = 0.0;
+    if (EvalDouble(instance->interp, expr, &value) != TCL_OK) {
+	Abandon();
+    }
+    if (model::CompiledModel::HazardNow(e, run.binding)) {
+	run.needRebind = true;
+	run.varsTouched = true;
+	*scriptRan = true;
+    }
+    return value;
+}
+
+/* The expressions of one derivative or root evaluation. */
+struct ExprList {
+    Tcl_Obj **objs;		/* expression k at objs[k * stride] */
+    int stride;
+    int count;
+    const std::vector<model::CompiledExpr> *compiled;	/* or null */
+};
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * EvalList --
+ *
+ *	out[k] = expression k at (T, Y), k = 0..count-1, natively where the
+ *	run allows it and by Tcl otherwise; abandons the driver call on a
+ *	failure.  Without a native run this is the plain Tcl evaluation:
+ *	write the variables, evaluate every expression.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+EvalList(SolverInst *instance, double T, const double *Y,
+	const ExprList &list, double *out)
+{
+    NativeRun *run = instance->abortJump.lists->native;
+    bool byTcl = run == nullptr || run->fullTcl || list.compiled == nullptr;
+    if (byTcl) {
+	if (CopyOutModelVariables(instance, T, Y) != TCL_OK) {
+	    Abandon();
+	}
+    } else {
+	BeginPoint(instance, *run, T, Y);
+	byTcl = run->fullTcl;
+    }
+    if (byTcl) {
+	for (int k = 0; k < list.count; k++) {
+	    if (EvalDouble(instance->interp, list.objs[k * list.stride],
+		    &out[k]) != TCL_OK) {
+		Abandon();
+	    }
+	}
+	return;
+    }
+
+    bool scriptRan = false;
+    for (int k = 0; k < list.count; k++) {
+	const model::CompiledExpr &e = (*list.compiled)[
+		static_cast<std::size_t>(k)];
+	if (e.kind == model::Kind::Constant) {
+	    out[k] = e.constant;
+	    continue;
+	}
+	if (!scriptRan && run->lastFinite
+		&& model::CompiledModel::NativeNow(e, run->binding)
+		&& model::Evaluate(e.program, Y, T, run->binding.values.data(),
+			&out[k]) == model::EvalOutcome::Value) {
+	    continue;
+	}
+	out[k] = EvalByTcl(instance, *run, e, list.objs[k * list.stride],
+		&scriptRan);
+    }
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * CheckedRow --
+ *
+ *	The expressions of row j of the Jacobian, checking (and copying)
+ *	the rows before it first, as evaluating the rows in order does.
+ *
+ *----------------------------------------------------------------------
+ */
+
+Tcl_Obj **
+CheckedRow(SolverInst *instance, RunLists &lists, int j)
+{
+    Tcl_Obj **row = nullptr;
+    for (int r = lists.rowsChecked + 1; r < j; r++) {
+	if (JacobianRow(instance, lists, r, &row) != TCL_OK) {
+	    Abandon();
+	}
+    }
+    if (JacobianRow(instance, lists, j, &row) != TCL_OK) {
+	Abandon();
+    }
+    return row;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * JacobianByTcl --
+ *
+ *	Every Jacobian entry evaluated by Tcl, in row order, reading the
+ *	variables as they stand.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+JacobianByTcl(SolverInst *instance, RunLists &lists, DMat jac)
+{
+    for (int j = 1; j <= instance->neq; j++) {
+	Tcl_Obj **row = nullptr;
+	if (JacobianRow(instance, lists, j, &row) != TCL_OK) {
+	    Abandon();
+	}
+	for (int i = 1; i <= instance->neq; i++) {
+	    double value = 0.0;
+	    if (EvalDouble(instance->interp, row[i - 1], &value) != TCL_OK) {
+		Abandon();
+	    }
+	    jac(j, i) = value;
+	}
+    }
+}
+
+}   /* namespace */
+
 /*
  *----------------------------------------------------------------------
  *
  * CopyOutModelVariables --
  *
  *	Sets the independent variable to T and each state variable to its
- *	element of Y, in the variable scope current in the interpreter.
- *	Each write goes through the interpreter's variable machinery, so
- *	traces fire and names of array elements such as x(1) work.  The
- *	variable names are those of the run's private model copy.
+ *	element of Y (see WriteModelVariables).
  *
  * Results:
  *	TCL_OK, or TCL_ERROR with the interpreter's message at the first
@@ -317,21 +639,7 @@ RunLists::~RunLists()
 int
 CopyOutModelVariables(SolverInst *instance, double T, const double *Y)
 {
-    Tcl_Interp *interp = instance->interp;
-    Tcl_Obj **elems = instance->abortJump.lists->modelElems;
-    CDVec y{Y};
-
-    if (Tcl_ObjSetVar2(interp, instance->indVarName, nullptr,
-	    Tcl_NewDoubleObj(T), TCL_LEAVE_ERR_MSG) == nullptr) {
-	return TCL_ERROR;
-    }
-    for (int i = 1; i <= instance->neq; i++) {
-	if (Tcl_ObjSetVar2(interp, elems[2 * (i - 1)], nullptr,
-		Tcl_NewDoubleObj(y(i)), TCL_LEAVE_ERR_MSG) == nullptr) {
-	    return TCL_ERROR;
-	}
-    }
-    return TCL_OK;
+    return WriteModelVariables(instance, T, Y, nullptr);
 }
 
 /*
@@ -350,19 +658,10 @@ void
 SolverInstEvalDeriv(int *NEQ, double *T, double *Y, double *YDOT)
 {
     SolverInst *instance = InstanceOf(NEQ);
-    Tcl_Obj **elems = instance->abortJump.lists->modelElems;
-    DVec ydot{YDOT};
-
-    if (CopyOutModelVariables(instance, *T, Y) != TCL_OK) {
-	Abandon();
-    }
-    for (int i = 1; i <= instance->neq; i++) {
-	double value = 0.0;
-	if (EvalDouble(instance->interp, elems[2 * i - 1], &value) != TCL_OK) {
-	    Abandon();
-	}
-	ydot(i) = value;
-    }
+    const model::CompiledModel *compiled = instance->compiled;
+    ExprList list{instance->abortJump.lists->modelElems + 1, 2,
+	    instance->neq, compiled != nullptr ? &compiled->derivs : nullptr};
+    EvalList(instance, *T, Y, list, YDOT);
 }
 
 /*
@@ -384,19 +683,12 @@ SolverInstEvalRoots(int *NEQ, double *T, double *Y, int * /*NG*/,
 {
     SolverInst *instance = InstanceOf(NEQ);
     const RunLists &lists = *instance->abortJump.lists;
-    DVec gvals{GVALS};
-
-    if (CopyOutModelVariables(instance, *T, Y) != TCL_OK) {
-	Abandon();
-    }
-    for (int k = 1; k <= lists.rootCount; k++) {
-	double value = 0.0;
-	if (EvalDouble(instance->interp, lists.rootElems[k - 1], &value)
-		!= TCL_OK) {
-	    Abandon();
-	}
-	gvals(k) = value;
-    }
+    const model::CompiledModel *compiled = instance->compiled;
+    bool matches = compiled != nullptr
+	    && compiled->roots.size() == static_cast<std::size_t>(lists.rootCount);
+    ExprList list{lists.rootElems, 1, static_cast<int>(lists.rootCount),
+	    matches ? &compiled->roots : nullptr};
+    EvalList(instance, *T, Y, list, GVALS);
 }
 
 /*
@@ -411,10 +703,13 @@ SolverInstEvalRoots(int *NEQ, double *T, double *Y, int * /*NG*/,
  *
  *	The script's variables are not written here: the integrator forms
  *	the Jacobian right after a derivative evaluation at the same T and
- *	Y, so they already hold that point.
+ *	Y, so they already hold that point (natively: the point kept from
+ *	that evaluation).
  *
  *	The shape is checked at the first use of each row in the run; a
- *	failing row stops the evaluation before any later row.
+ *	failing row stops the evaluation before any later row.  A compiled
+ *	Jacobian has the right shape: the matrix is filled with zeros and
+ *	only its other entries are written, constants without evaluation.
  *
  *----------------------------------------------------------------------
  */
@@ -425,20 +720,46 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
 {
     SolverInst *instance = InstanceOf(NEQ);
     RunLists &lists = *instance->abortJump.lists;
+    NativeRun *run = lists.native;
+    const model::CompiledModel *compiled = instance->compiled;
     DMat jac{JACOUT, *JACLEAD};
 
-    for (int j = 1; j <= instance->neq; j++) {
-	Tcl_Obj **row = nullptr;
-	if (JacobianRow(instance, lists, j, &row) != TCL_OK) {
-	    Abandon();
+    if (run == nullptr || run->fullTcl || run->needRebind
+	    || run->varsTouched || !compiled->jacobianCompiled) {
+	if (run != nullptr) {
+	    Flush(instance, *run);
 	}
-	for (int i = 1; i <= instance->neq; i++) {
-	    double value = 0.0;
-	    if (EvalDouble(instance->interp, row[i - 1], &value) != TCL_OK) {
-		Abandon();
-	    }
-	    jac(j, i) = value;
+	JacobianByTcl(instance, lists, jac);
+	if (run != nullptr) {
+	    run->needRebind = true;
+	    run->varsTouched = true;
 	}
+	return;
+    }
+
+    for (int i = 1; i <= instance->neq; i++) {
+	for (int j = 1; j <= instance->neq; j++) {
+	    jac(j, i) = 0.0;
+	}
+    }
+    bool scriptRan = false;
+    const double *y = run->lastY.data();
+    for (const model::JacobianEntry &entry : compiled->jacobian) {
+	const model::CompiledExpr &e = entry.expr;
+	double &out = jac(entry.row, entry.col);
+	if (e.kind == model::Kind::Constant) {
+	    out = e.constant;
+	    continue;
+	}
+	if (!scriptRan && run->lastFinite
+		&& model::CompiledModel::NativeNow(e, run->binding)
+		&& model::Evaluate(e.program, y, run->lastT,
+			run->binding.values.data(), &out)
+			== model::EvalOutcome::Value) {
+	    continue;
+	}
+	Tcl_Obj **row = CheckedRow(instance, lists, entry.row);
+	out = EvalByTcl(instance, *run, e, row[entry.col - 1], &scriptRan);
     }
 }
 

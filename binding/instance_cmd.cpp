@@ -204,6 +204,7 @@ SolverInstDelete(char *block)
 	DeleteConstantData(constantData);
     }
 
+    delete instance->compiled;
     FreeBytes(instance->atol);
     FreeBytes(instance);
 }

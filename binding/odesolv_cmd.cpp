@@ -3,9 +3,11 @@
  *
  *	::kivran::odesolv, the command that makes solvers.  It reads the
  *	options and the model (variable names paired with derivative
- *	expressions), optionally asks a symbolic differentiator for the
- *	Jacobian, sizes and allocates everything the integrator will need,
- *	and registers the new solver's command, whose name is the result.
+ *	expressions), finds a symbolic Jacobian unless one is given (from
+ *	the package math::symdiff when it exists, else from the built-in
+ *	differentiator), sizes and allocates everything the integrator will
+ *	need, and registers the new solver's command, whose name is the
+ *	result.
  *	Also the deletion callback of the command itself.
  */
 
@@ -420,7 +422,10 @@ CheckNames(Tcl_Interp *interp, const SolverInst *instance)
 void
 AskSymbolicJacobian(Tcl_Interp *interp, SolverInst *instance)
 {
-    Tcl_Obj *words[2] = {instance->constantData->symdiffCmd, instance->model};
+    Tcl_Obj *words[2] = {
+	instance->constantData->literalObjs[LIT_SYMDIFF_JACOBIAN],
+	instance->model
+    };
     Tcl_IncrRefCount(words[0]);
     Tcl_IncrRefCount(words[1]);
     if (Tcl_EvalObjv(interp, 2, words, 0) == TCL_OK) {
@@ -567,6 +572,17 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 
     if (!plan.jacobianGiven && constantData->haveSymdiff) {
 	AskSymbolicJacobian(interp, instance);
+    } else if (!plan.jacobianGiven) {
+	Tcl_Obj *rows = BuiltInJacobian(interp, instance->model,
+		instance->indVarName);
+	if (rows != nullptr) {
+	    ReplaceObj(&instance->jacobian, rows);
+	}
+    }
+    if (NativeEvaluationBuilt()) {
+	instance->compiled = model::CompiledModel::Compile(interp,
+		instance->model, instance->indVarName, instance->rootFunctions,
+		instance->jacobian);
     }
     return RegisterInstance(interp, instance);
 }

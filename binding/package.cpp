@@ -47,55 +47,48 @@ const char *const literals[] = {
 static_assert(sizeof(literals) / sizeof(literals[0]) == LIT_COUNT + 1,
 	"one literal per position, then the terminating null");
 
-/* tcllib's differentiator, used when no package math::symdiff exists. */
-const char *const tcllibSymdiffPackage = "math::calculus::symdiff";
-const char *const tcllibSymdiffJacobian = "::math::calculus::symdiff::jacobian";
-
 /*
  * FindSymdiff --
  *
- *	Looks for a symbolic differentiator: first the package math::symdiff
- *	(1.0 or a later compatible version), then tcllib's
- *	math::calculus::symdiff, whose jacobian command takes and returns the
- *	same shapes.  Sets haveSymdiff and symdiffCmd of the record for the
- *	one found; a failed lookup leaves no message behind.
+ *	Looks once for the package math::symdiff (1.0 or a later compatible
+ *	version), whose jacobian command then gives the Jacobians of solvers
+ *	created without -jacobian; without it the built-in differentiator
+ *	does.  A failed lookup leaves no message behind.
  */
 
 void
 FindSymdiff(Tcl_Interp *interp, ConstantData *constantData)
 {
-    constantData->haveSymdiff = 0;
-    constantData->symdiffCmd = nullptr;
-
-    Tcl_Obj *command = nullptr;
     if (Tcl_PkgRequireEx(interp, "math::symdiff", "1.0", 0, nullptr)
 	    != nullptr) {
-	command = constantData->literalObjs[LIT_SYMDIFF_JACOBIAN];
-    } else {
-	Tcl_ResetResult(interp);
-	if (Tcl_PkgRequireEx(interp, tcllibSymdiffPackage, "1.0", 0, nullptr)
-		!= nullptr) {
-	    command = Tcl_NewStringObj(tcllibSymdiffJacobian, -1);
-	} else {
-	    Tcl_ResetResult(interp);
-	}
-    }
-    if (command != nullptr) {
-	Tcl_IncrRefCount(command);
-	constantData->symdiffCmd = command;
 	constantData->haveSymdiff = 1;
+    } else {
+	constantData->haveSymdiff = 0;
+	Tcl_ResetResult(interp);
     }
 }
 
 }   /* namespace */
 
 /*
+ * LiteralText --
+ *
+ *	The text of a shared literal, for a command that holds no package
+ *	record (::kivran::jacobian) and so makes its message object anew.
+ */
+
+const char *
+LiteralText(Literal position)
+{
+    return literals[position];
+}
+
+/*
  * DeleteConstantData --
  *
  *	Releases the package record once its last holder (the creation
  *	command or a solver) has let go: drops the record's reference to
- *	each literal object and to the differentiator's command word, then
- *	frees the pointer array and the record.
+ *	each literal object, then frees the pointer array and the record.
  */
 
 void
@@ -103,9 +96,6 @@ DeleteConstantData(ConstantData *constantData)
 {
     for (int i = 0; i < LIT_COUNT; i++) {
 	Tcl_DecrRefCount(constantData->literalObjs[i]);
-    }
-    if (constantData->symdiffCmd != nullptr) {
-	Tcl_DecrRefCount(constantData->symdiffCmd);
     }
     FreeBytes(constantData->literalObjs);
     FreeBytes(constantData);
@@ -145,10 +135,11 @@ Kivran_Init(Tcl_Interp *interp)
 	Tcl_IncrRefCount(constantData->literalObjs[i]);
     }
     constantData->haveSymdiff = 0;
-    constantData->symdiffCmd = nullptr;
 
     Tcl_CreateObjCommand(interp, "::kivran::odesolv", OdesolvObjCmd,
 	    constantData, OdesolvDeleteObjCmd);
+    Tcl_CreateObjCommand(interp, "::kivran::jacobian", JacobianObjCmd,
+	    nullptr, nullptr);
 
     /*
      * Loading a package runs arbitrary script, which might delete

@@ -392,6 +392,11 @@ SolverInstRunCmd(SolverInst *instance, Tcl_Interp *interp, int subcommand,
     if (lists.Prepare(instance) != TCL_OK) {
 	return TCL_ERROR;
     }
+    NativeRun native;
+    if (instance->compiled != nullptr) {
+	native.lastY.assign(static_cast<std::size_t>(instance->neq), 0.0);
+	lists.native = &native;
+    }
     ListsInUse inUse(instance, &lists);
 
     double t = 0.0;

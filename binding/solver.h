@@ -9,11 +9,11 @@
 #ifndef KIVRAN_SOLVER_H
 #define KIVRAN_SOLVER_H
 
-#include "kivran/odesolv.h"
+#include <vector>
 
-#ifndef TCL_SIZE_MAX
-typedef int Tcl_Size;
-#endif
+#include "kivran/odesolv.h"
+#include "model/model.h"
+#include "model/tcl_compat.h"
 
 namespace kivran {
 
@@ -48,13 +48,32 @@ enum Literal {
 struct ConstantData {
     int refCount;		/* creation command + one per live solver */
     Tcl_Obj **literalObjs;	/* LIT_COUNT shared objects, one ref each */
-    int haveSymdiff;		/* a symbolic differentiator was found */
-    Tcl_Obj *symdiffCmd;	/* its Jacobian command word (the literal
-				 * or the tcllib command), one ref; null
-				 * without a differentiator */
+    int haveSymdiff;		/* the package math::symdiff was found;
+				 * without it the built-in differentiator
+				 * gives the Jacobians */
 };
 
 struct SolverInst;
+
+/*
+ * Per-run state of the native evaluation (callbacks.cpp).  The variables
+ * are written only where a script can see them: at the first evaluation
+ * of a run and the first after any script ran (which also binds names
+ * again), before every evaluation by Tcl, and by the write-back at the end
+ * of the run; in between, the point of the last derivative or
+ * root-function evaluation is kept here.
+ */
+struct NativeRun {
+    model::Binding binding;	/* names as bound for this run */
+    bool fullTcl = false;	/* a model variable is traced: every
+				 * evaluation as by Tcl alone */
+    bool needRebind = true;	/* write and bind at the next F or G */
+    bool dirty = false;		/* the variables lag behind the last point */
+    bool varsTouched = false;	/* a script ran since the last point */
+    bool lastFinite = false;	/* the last point has no Inf or NaN */
+    double lastT = 0.0;		/* the last point */
+    std::vector<double> lastY;
+};
 
 /*
  * Private copies of the lists one run evaluates (run_cmd.cpp makes them
@@ -76,6 +95,7 @@ struct RunLists {
     Tcl_Obj **jacobianRows = nullptr;	/* its neq row objects */
     Tcl_Obj *rowCopies = nullptr;	/* list of copies of the rows checked */
     int rowsChecked = 0;	/* rows 1..rowsChecked copied and checked */
+    NativeRun *native = nullptr;	/* null: every evaluation by Tcl */
 
     RunLists() = default;
     RunLists(const RunLists &) = delete;
@@ -126,15 +146,23 @@ struct SolverInst {
     IntegratorState *integratorState;
     SwitchingState *switchingState;
     RootState *rootState;
+    model::CompiledModel *compiled;	/* native forms, or null */
 };
 
 /* Package record (package.cpp). */
 void DeleteConstantData(ConstantData *constantData);
+const char *LiteralText(Literal position);
 
 /* Creation command (odesolv_cmd.cpp). */
 int OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 void OdesolvDeleteObjCmd(void *clientData);
+
+/* ::kivran::jacobian and the built-in Jacobian (jacobian_cmd.cpp). */
+int JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+Tcl_Obj *BuiltInJacobian(Tcl_Interp *interp, Tcl_Obj *modelObj,
+	Tcl_Obj *indVarName);
 
 /* Instance command (instance_cmd.cpp). */
 int SolverInstCmd(void *clientData, Tcl_Interp *interp, int objc,
@@ -153,6 +181,9 @@ void SolverInstEvalRoots(int *NEQ, double *T, double *Y, int *NG,
 void SolverInstEvalJacobian(int *NEQ, double *T, double *Y, int *ML, int *MU,
 	double *JACOUT, int *JACLEAD);
 int CopyOutModelVariables(SolverInst *instance, double T, const double *Y);
+
+/* Whether this build evaluates natively (evaluation_mode.cpp). */
+bool NativeEvaluationBuilt();
 
 }   /* namespace kivran */
 

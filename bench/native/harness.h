@@ -71,6 +71,7 @@ enum class GslMethod {
     ExplicitRk		/* rk8pd whatever the problem */
 };
 std::unique_ptr<Harness> makeGslHarness(GslMethod method);
+std::unique_ptr<Harness> makeOdeintHarness();
 
 /* Sets up what our solver needs in this process (an interpreter, stubs). */
 bool initKivranRuntime();

@@ -89,7 +89,9 @@ KivranHarness::solve(const Problem &problem, double tol)
     std::vector<double> rwork(lrw, 0.0);
     std::vector<int> iwork(liw, 0);
     iwork[ODESOLV_IW_MXSTEP - 1] = 10000000;
-    int jt = ODESOLV_JT_FULL_USER;
+    int jt = problem.jac != nullptr ? ODESOLV_JT_FULL_USER
+	    : ODESOLV_JT_FULL_DQ;
+    rwork[ODESOLV_RW_H0 - 1] = problem.kivranH0;
     if (problem.banded) {
 	jt = ODESOLV_JT_BAND_USER;
 	iwork[ODESOLV_IW_ML - 1] = problem.ml;

@@ -620,6 +620,9 @@ run(int argc, char **argv)
     if (std::unique_ptr<Harness> h = makeGslHarness(GslMethod::Standard)) {
 	solvers.push_back(std::move(h));
     }
+    if (std::unique_ptr<Harness> h = makeOdeintHarness()) {
+	solvers.push_back(std::move(h));
+    }
 
     if (!opt.solvers.empty()) {
 	std::vector<std::unique_ptr<Harness>> kept;

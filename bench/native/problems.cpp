@@ -84,33 +84,39 @@ vanDerPolJac(double, const double *y, const JacobianSink &jac)
  * ------------------------------------------------------------------------
  */
 
-constexpr int kBrussPoints = 500;
 constexpr double kBrussAlpha = 1.0 / 50.0;
-constexpr double kBrussCoupling =
-	kBrussAlpha * (kBrussPoints + 1.0) * (kBrussPoints + 1.0);
 
+template <int Points>
+constexpr double
+brusselatorCoupling()
+{
+    return kBrussAlpha * (Points + 1.0) * (Points + 1.0);
+}
+
+template <int Points>
 void
 brusselatorRhs(double, const double *y, double *ydot)
 {
-    const double c = kBrussCoupling;
-    for (int i = 0; i < kBrussPoints; ++i) {
+    const double c = brusselatorCoupling<Points>();
+    for (int i = 0; i < Points; ++i) {
 	const double u = y[2 * i];
 	const double v = y[2 * i + 1];
 	const double uLeft = i > 0 ? y[2 * i - 2] : 1.0;
 	const double vLeft = i > 0 ? y[2 * i - 1] : 3.0;
-	const double uRight = i < kBrussPoints - 1 ? y[2 * i + 2] : 1.0;
-	const double vRight = i < kBrussPoints - 1 ? y[2 * i + 3] : 3.0;
+	const double uRight = i < Points - 1 ? y[2 * i + 2] : 1.0;
+	const double vRight = i < Points - 1 ? y[2 * i + 3] : 3.0;
 	const double uuv = u * u * v;
 	ydot[2 * i] = 1.0 + uuv - 4.0 * u + c * (uLeft - 2.0 * u + uRight);
 	ydot[2 * i + 1] = 3.0 * u - uuv + c * (vLeft - 2.0 * v + vRight);
     }
 }
 
+template <int Points>
 void
 brusselatorJac(double, const double *y, const JacobianSink &jac)
 {
-    const double c = kBrussCoupling;
-    for (int i = 0; i < kBrussPoints; ++i) {
+    const double c = brusselatorCoupling<Points>();
+    for (int i = 0; i < Points; ++i) {
 	const int iu = 2 * i;
 	const int iv = 2 * i + 1;
 	const double u = y[iu];
@@ -123,7 +129,7 @@ brusselatorJac(double, const double *y, const JacobianSink &jac)
 	    jac.set(iu, iu - 2, c);
 	    jac.set(iv, iv - 2, c);
 	}
-	if (i < kBrussPoints - 1) {
+	if (i < Points - 1) {
 	    jac.set(iu, iu + 2, c);
 	    jac.set(iv, iv + 2, c);
 	}
@@ -131,17 +137,19 @@ brusselatorJac(double, const double *y, const JacobianSink &jac)
 }
 
 std::vector<double>
-brusselatorStart()
+brusselatorStart(int points)
 {
     const double pi = std::acos(-1.0);
-    std::vector<double> y(2 * kBrussPoints);
-    for (int i = 0; i < kBrussPoints; ++i) {
-	const double x = (i + 1.0) / (kBrussPoints + 1.0);
+    std::vector<double> y(2 * points);
+    for (int i = 0; i < points; ++i) {
+	const double x = (i + 1.0) / (points + 1.0);
 	y[2 * i] = 1.0 + std::sin(2.0 * pi * x);
 	y[2 * i + 1] = 3.0;
     }
     return y;
 }
+
+constexpr int kBrussPoints = 500;
 
 /*
  * ------------------------------------------------------------------------
@@ -310,9 +318,10 @@ makeProblems()
     list.push_back({"brusselator",
 	    "1-D Brusselator, 500 points (1000 equations, band 2+2), "
 	    "t = 0 .. 10",
-	    2 * kBrussPoints, 0.0, 10.0, brusselatorStart(),
+	    2 * kBrussPoints, 0.0, 10.0, brusselatorStart(kBrussPoints),
 	    std::vector<double>(2 * kBrussPoints, 1.0), true, true, 2, 2, 1.0,
-	    1.0e-6, brusselatorRhs, brusselatorJac});
+	    1.0e-6, brusselatorRhs<kBrussPoints>,
+	    brusselatorJac<kBrussPoints>});
     list.push_back({"arenstorf", "Arenstorf orbit, one period (4 equations)",
 	    4, 0.0, kArenstorfPeriod,
 	    {0.994, 0.0, 0.0, -2.00158510637908252240537862224},
@@ -326,6 +335,16 @@ makeProblems()
 }
 
 }   /* namespace */
+
+Problem
+brusselator100()
+{
+    constexpr int points = 50;
+    return {"brusselator100", "1-D Brusselator, 50 points (100 equations), "
+	    "t = 0 .. 10", 2 * points, 0.0, 10.0, brusselatorStart(points),
+	    std::vector<double>(2 * points, 1.0), true, false, 0, 0, 1.0,
+	    1.0e-6, brusselatorRhs<points>, brusselatorJac<points>};
+}
 
 const std::vector<Problem> &
 allProblems()

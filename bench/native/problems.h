@@ -54,11 +54,15 @@ struct Problem {
     double errorFloor;		/* |ref(i)| below this counts as this */
     double h0Hint;		/* first step for solvers that need one */
     RhsFn rhs;
-    JacFn jac;
+    JacFn jac;			/* null: difference quotients (ours only) */
+    double kivranH0 = 0.0;	/* our first step, 0 for the driver's own */
 };
 
 /* The problems in report order. */
 const std::vector<Problem> &allProblems();
+
+/* The Brusselator on 50 points with a dense Jacobian (not in the list). */
+Problem brusselator100();
 
 /*
  * Accuracy of y against ref: the largest componentwise relative error, with

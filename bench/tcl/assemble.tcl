@@ -60,11 +60,13 @@ set overhead [readFile [file join $dir overhead.md]]
 set apiCost [readFile [file join $dir tcl_api_cost.md]]
 set rk [readFile [file join $dir rk_compare.md]]
 set memory [readFile [file join $dir memory.md]]
+set models [readFile [file join $dir tcl_models.md]]
+set symbolic [readFile [file join $dir symbolic_jacobian.md]]
 
 # --- Summary ------------------------------------------------------------
 set summary {}
-lappend summary "Native problems, ours against the fastest of SUNDIALS CVODE and\
-	GSL odeiv2 at matched achieved accuracy (geometric mean over the digit\
+lappend summary "Native problems, ours against the fastest of SUNDIALS CVODE,\
+	GSL odeiv2 and Boost.Odeint at matched achieved accuracy (geometric mean over the digit\
 	levels compared, range in brackets; below 1 means we are faster or\
 	need fewer f evaluations):\n"
 lappend summary "| problem | equations | digits compared | our time / fastest peer\
@@ -77,6 +79,22 @@ foreach row [tableRows $comparison "Matched-accuracy summary"] {
     }
     lappend summary "| $problem | $neq | $digits | $ratio ($range) |\
 	    $evalRatio ($evalRange) |"
+}
+lappend summary "\nModels written in Tcl, \`run\` with the expressions evaluated\
+	by Tcl (before) and compiled (after), against our driver with a C++\
+	right-hand side and against Boost.Odeint with the same C++ functions\
+	(rtol 1e-6):\n"
+lappend summary "| problem | equations | Tcl, before | Tcl, after | C++ | odeint\
+	| before / C++ | after / C++ | after / odeint |" "|---|---|---|---|---|---|---|---|---|"
+foreach row [tableRows $models "| problem | equations | f evals"] {
+    lassign $row problem neq nfe nje before after cxx odeint rb ra ro speedup
+    lappend summary "| $problem | $neq | $before | $after | $cxx | $odeint | $rb\
+	    | $ra | $ro |"
+}
+foreach line [split $models \n] {
+    if {[string match "Creation of a 1000-equation*" $line]} {
+	lappend summary "\n$line"
+    }
 }
 lappend summary "\nTcl layer, time per derivative evaluation inside \`run\`\
 	against a bare Tcl loop doing the same work, and the Tcl C calls that\
@@ -126,7 +144,7 @@ lappend results "The same work, per evaluation, through the C calls of the\
 	evaluation (\`list \[expr {e1}\] \[expr {e2}\] ...\`), with \`run\`\
 	of a solver of the same model timed in the same process, interleaved\
 	(\`kivran_tcl_api_cost\`):\n"
-lappend results "$apiCost\n" "$rk\n" "$memory"
+lappend results "$apiCost\n" "$models\n" "$rk\n" "$symbolic\n" "$memory"
 
 # --- Splice into the target ---------------------------------------------
 proc splice {text name body} {

@@ -68,12 +68,18 @@ proc ::benchutil::chainModel {n} {
 }
 
 # ::benchutil::disableSymdiff --
-#	Makes every symbolic differentiator unloadable, so that a Kivran
-#	loaded afterwards creates its solvers without symbolic Jacobians
-#	(difference quotients instead).  A 1.x version above any real one,
-#	whose load script fails, wins every [package require $pkg 1.0].
+#	Makes a Kivran loaded afterwards create its solvers without symbolic
+#	Jacobians (difference quotients instead): a package math::symdiff,
+#	which takes precedence over the built-in differentiator, whose
+#	jacobian command always fails.  Version 1.999 wins every
+#	[package require math::symdiff 1.0].
 proc ::benchutil::disableSymdiff {} {
-    foreach pkg {math::symdiff math::calculus::symdiff} {
-	package ifneeded $pkg 1.999 [list error "$pkg disabled by the benchmark"]
+    package ifneeded math::symdiff 1.999 {
+	namespace eval ::math::symdiff {
+	    proc jacobian {model} {
+		error "symbolic Jacobians disabled by the benchmark"
+	    }
+	}
+	package provide math::symdiff 1.999
     }
 }

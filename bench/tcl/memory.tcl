@@ -11,9 +11,10 @@
 #	IWORK (20 + n integers), Y, ATOL and the three state blocks.
 #
 #	Two Jacobian settings: difference quotients (symbolic differentiation
-#	made unavailable), and the default with tcllib present, where creation
-#	builds a symbolic Jacobian of n*n expressions (n = 10 and 100 only:
-#	its creation time grows about as n^2, already seconds at 100).
+#	made unavailable), and the default, where creation builds a symbolic
+#	Jacobian of n*n entries (n = 10 and 100 only, as measured when the
+#	differentiator took seconds at 100; symbolic_jacobian.tcl has its
+#	times).
 #
 #	Usage: TCLLIBPATH=<build folder> tclsh memory.tcl
 #	(the script runs itself as  tclsh memory.tcl --child n mode).

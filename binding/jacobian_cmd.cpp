@@ -1,0 +1,83 @@
+/*
+ * jacobian_cmd.cpp --
+ *
+ *	::kivran::jacobian model, which returns the Jacobian that the
+ *	built-in differentiator finds for a model (a list of name-expression
+ *	pairs, as ::kivran::odesolv takes it in one word), in the shape that
+ *	-jacobian takes, for scripts to inspect, print, edit and pass on.
+ *	Also the built-in Jacobian of a solver created without -jacobian.
+ */
+
+#include "binding/solver.h"
+#include "model/jacobian.h"
+
+namespace kivran {
+
+/*
+ * JacobianObjCmd --
+ *
+ *	::kivran::jacobian model.  Returns TCL_OK with the rows as the
+ *	result, or TCL_ERROR: the usage message, the list message of a
+ *	malformed model, the literal of an odd or empty model, or the
+ *	differentiator's refusal naming the expression (error code
+ *	{KIVRAN JACOBIAN cause}).  It needs no package record: it lives
+ *	apart from the solvers and their shared literals.
+ */
+
+int
+JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    (void) clientData;
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "model");
+	return TCL_ERROR;
+    }
+    Tcl_Obj *modelObj = objv[1];
+    Tcl_IncrRefCount(modelObj);
+    Tcl_Size count = 0;
+    Tcl_Obj **elems = nullptr;
+    int code = Tcl_ListObjGetElements(interp, modelObj, &count, &elems);
+    if (code == TCL_OK && (count == 0 || count % 2 != 0)) {
+	Tcl_SetObjResult(interp,
+		Tcl_NewStringObj(LiteralText(LIT_MODEL_PAIRS), -1));
+	code = TCL_ERROR;
+    }
+    if (code == TCL_OK) {
+	model::JacobianFailure failure;
+	Tcl_Obj *rows = model::BuildJacobian(interp, count / 2, elems,
+		LiteralText(LIT_T), &failure);
+	if (rows != nullptr) {
+	    Tcl_SetObjResult(interp, rows);
+	} else {
+	    model::SetJacobianError(interp, failure);
+	    code = TCL_ERROR;
+	}
+    }
+    Tcl_DecrRefCount(modelObj);
+    return code;
+}
+
+/*
+ * BuiltInJacobian --
+ *
+ *	The Jacobian of a new solver's model by the built-in differentiator,
+ *	or null when it refuses an expression: the solver then forms
+ *	Jacobians by difference quotients, and nothing is reported.  The
+ *	model is a valid list of 2*neq elements (checked at creation).
+ */
+
+Tcl_Obj *
+BuiltInJacobian(Tcl_Interp *interp, Tcl_Obj *modelObj, Tcl_Obj *indVarName)
+{
+    Tcl_Size count = 0;
+    Tcl_Obj **elems = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, modelObj, &count, &elems) != TCL_OK) {
+	return nullptr;
+    }
+    model::JacobianFailure failure;
+    return model::BuildJacobian(interp, count / 2, elems,
+	    Tcl_GetString(indVarName), &failure);
+}
+
+}   /* namespace kivran */

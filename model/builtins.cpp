@@ -1,0 +1,288 @@
+/*
+ * builtins.cpp --
+ *
+ *	The table of built-in math functions and the check that a name still
+ *	resolves to the interpreter's own function (see builtins.h).
+ *
+ *	The interpreter computes each of these functions of doubles by one
+ *	call of the C library (abs of a double by its magnitude, min and max
+ *	by comparison), then turns a NaN into an error; the evaluator here
+ *	makes the same calls and leaves every non-finite value to Tcl.
+ */
+
+#include "model/builtins.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+namespace kivran {
+namespace model {
+namespace {
+
+/* Plain function pointers to the C library, as the interpreter calls it. */
+double (*const cAcos)(double) = ::acos;
+double (*const cAsin)(double) = ::asin;
+double (*const cAtan)(double) = ::atan;
+double (*const cCeil)(double) = ::ceil;
+double (*const cCos)(double) = ::cos;
+double (*const cCosh)(double) = ::cosh;
+double (*const cExp)(double) = ::exp;
+double (*const cFabs)(double) = ::fabs;
+double (*const cFloor)(double) = ::floor;
+double (*const cLog)(double) = ::log;
+double (*const cLog10)(double) = ::log10;
+double (*const cSin)(double) = ::sin;
+double (*const cSinh)(double) = ::sinh;
+double (*const cSqrt)(double) = ::sqrt;
+double (*const cTan)(double) = ::tan;
+double (*const cTanh)(double) = ::tanh;
+double (*const cAtan2)(double, double) = ::atan2;
+double (*const cFmod)(double, double) = ::fmod;
+double (*const cHypot)(double, double) = ::hypot;
+double (*const cPow)(double, double) = ::pow;
+
+const BuiltinInfo builtins[] = {
+    {"abs", FuncKind::Unary, 1, 1, cFabs, nullptr},
+    {"acos", FuncKind::Unary, 1, 1, cAcos, nullptr},
+    {"asin", FuncKind::Unary, 1, 1, cAsin, nullptr},
+    {"atan", FuncKind::Unary, 1, 1, cAtan, nullptr},
+    {"atan2", FuncKind::Binary, 2, 2, nullptr, cAtan2},
+    {"ceil", FuncKind::Unary, 1, 1, cCeil, nullptr},
+    {"cos", FuncKind::Unary, 1, 1, cCos, nullptr},
+    {"cosh", FuncKind::Unary, 1, 1, cCosh, nullptr},
+    {"double", FuncKind::Identity, 1, 1, nullptr, nullptr},
+    {"exp", FuncKind::Unary, 1, 1, cExp, nullptr},
+    {"floor", FuncKind::Unary, 1, 1, cFloor, nullptr},
+    {"fmod", FuncKind::Binary, 2, 2, nullptr, cFmod},
+    {"hypot", FuncKind::Binary, 2, 2, nullptr, cHypot},
+    {"log", FuncKind::Unary, 1, 1, cLog, nullptr},
+    {"log10", FuncKind::Unary, 1, 1, cLog10, nullptr},
+    {"max", FuncKind::Maximum, 1, -1, nullptr, nullptr},
+    {"min", FuncKind::Minimum, 1, -1, nullptr, nullptr},
+    {"pow", FuncKind::Binary, 2, 2, nullptr, cPow},
+    {"sin", FuncKind::Unary, 1, 1, cSin, nullptr},
+    {"sinh", FuncKind::Unary, 1, 1, cSinh, nullptr},
+    {"sqrt", FuncKind::Unary, 1, 1, cSqrt, nullptr},
+    {"tan", FuncKind::Unary, 1, 1, cTan, nullptr},
+    {"tanh", FuncKind::Unary, 1, 1, cTanh, nullptr},
+};
+
+static_assert(sizeof(builtins) / sizeof(builtins[0])
+	== static_cast<std::size_t>(Func::Count),
+	"one table entry per function, in the order of enum Func");
+
+constexpr int kFuncCount = static_cast<int>(Func::Count);
+
+/* Name of the command a function call resolves to. */
+void
+CommandName(Func func, char *buffer, std::size_t size)
+{
+    const char *prefix = "tcl::mathfunc::";
+    std::size_t used = std::strlen(prefix);
+    std::memcpy(buffer, prefix, used);
+    const char *name = builtins[static_cast<int>(func)].name;
+    std::size_t length = std::strlen(name);
+    if (used + length + 1 > size) {
+	length = size - used - 1;
+    }
+    std::memcpy(buffer + used, name, length);
+    buffer[used + length] = '\0';
+}
+
+/*
+ * The built-ins as a fresh interpreter has them: the command procedure
+ * and client data of each C command, and for the functions that the
+ * interpreter's script library defines as procedures (min and max) the
+ * argument list and body.
+ */
+struct Reference {
+    Tcl_CmdInfo info[kFuncCount];
+    std::string args[kFuncCount];
+    std::string body[kFuncCount];
+    bool isProc[kFuncCount];
+};
+
+/*
+ * EvalWords --
+ *
+ *	Evaluates the words of a command at global level and returns its
+ *	result as a string, or false on an error.  The interpreter's result
+ *	is the caller's to save.
+ */
+
+bool
+EvalWords(Tcl_Interp *interp, std::initializer_list<Tcl_Obj *> words,
+	std::string *result)
+{
+    Tcl_Obj *objv[4] = {nullptr, nullptr, nullptr, nullptr};
+    int objc = 0;
+    for (Tcl_Obj *word : words) {
+	objv[objc] = word;
+	Tcl_IncrRefCount(objv[objc]);
+	objc++;
+    }
+    int code = Tcl_EvalObjv(interp, objc, objv, TCL_EVAL_GLOBAL);
+    for (int k = 0; k < objc; k++) {
+	Tcl_DecrRefCount(objv[k]);
+    }
+    if (code != TCL_OK) {
+	return false;
+    }
+    *result = Tcl_GetStringResult(interp);
+    return true;
+}
+
+/* "::info args|body name" of a procedure; false if name is none. */
+bool
+ProcText(Tcl_Interp *interp, const char *what, Tcl_Obj *name,
+	std::string *text)
+{
+    return EvalWords(interp, {Tcl_NewStringObj("::info", -1),
+	    Tcl_NewStringObj(what, -1), name}, text);
+}
+
+/*
+ * CaptureReference --
+ *
+ *	Records every built-in as a fresh interpreter with its script
+ *	library has it.  A built-in missing there keeps an empty record,
+ *	which no command matches.  Called once per process (the
+ *	initialisation of a local static, which C++ makes thread-safe).
+ */
+
+Reference
+CaptureReference()
+{
+    Reference reference;
+    Tcl_Interp *fresh = Tcl_CreateInterp();
+    bool library = Tcl_Init(fresh) == TCL_OK;
+    for (int f = 0; f < kFuncCount; f++) {
+	char name[64];
+	CommandName(static_cast<Func>(f), name, sizeof(name));
+	std::memset(&reference.info[f], 0, sizeof(Tcl_CmdInfo));
+	reference.isProc[f] = false;
+	Tcl_Command token = Tcl_FindCommand(fresh, name, nullptr,
+		TCL_GLOBAL_ONLY);
+	if (token == nullptr) {
+	    continue;
+	}
+	Tcl_GetCommandInfoFromToken(token, &reference.info[f]);
+	Tcl_Obj *full = Tcl_NewObj();
+	Tcl_IncrRefCount(full);
+	Tcl_GetCommandFullName(fresh, token, full);
+	reference.isProc[f] = library
+		&& ProcText(fresh, "args", full, &reference.args[f])
+		&& ProcText(fresh, "body", full, &reference.body[f]);
+	Tcl_DecrRefCount(full);
+    }
+    Tcl_DeleteInterp(fresh);
+    return reference;
+}
+
+/*
+ * SameAsReference --
+ *
+ *	Whether the command `token` of interp is built-in f: the same C
+ *	implementation, or a procedure with the same arguments and body; and
+ *	in either case without execution traces, which would see the calls.
+ */
+
+bool
+SameAsReference(Tcl_Interp *interp, const Reference &ref, int f,
+	Tcl_Command token)
+{
+    Tcl_CmdInfo info;
+    if (Tcl_GetCommandInfoFromToken(token, &info) == 0) {
+	return false;
+    }
+    Tcl_Obj *full = Tcl_NewObj();
+    Tcl_IncrRefCount(full);
+    Tcl_GetCommandFullName(interp, token, full);
+    bool same;
+    if (ref.isProc[f]) {
+	std::string args, body;
+	same = ProcText(interp, "args", full, &args) && args == ref.args[f]
+		&& ProcText(interp, "body", full, &body)
+		&& body == ref.body[f];
+    } else {
+	same = ref.info[f].objProc != nullptr
+		&& info.objProc == ref.info[f].objProc
+		&& info.objClientData == ref.info[f].objClientData;
+    }
+    std::string traces;
+    same = same && EvalWords(interp, {Tcl_NewStringObj("::trace", -1),
+	    Tcl_NewStringObj("info", -1), Tcl_NewStringObj("execution", -1),
+	    full}, &traces) && traces.empty();
+    Tcl_DecrRefCount(full);
+    return same;
+}
+
+}   /* namespace */
+
+const BuiltinInfo &
+Builtin(Func func)
+{
+    return builtins[static_cast<int>(func)];
+}
+
+bool
+LookupBuiltin(const char *name, std::size_t length, Func *func)
+{
+    for (int f = 0; f < kFuncCount; f++) {
+	const char *candidate = builtins[f].name;
+	if (std::strlen(candidate) == length
+		&& std::memcmp(candidate, name, length) == 0) {
+	    *func = static_cast<Func>(f);
+	    return true;
+	}
+    }
+    return false;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * ForeignFunctions --
+ *
+ *	Resolves each function of `used` as the interpreter would for an
+ *	expression evaluated in its current namespace (that namespace, its
+ *	namespace path, then the global namespace) and compares the command
+ *	found with the built-in.  The interpreter's result and error
+ *	information are left as they were.
+ *
+ * Results:
+ *	The mask of the functions that resolve to anything else, or to
+ *	nothing.
+ *
+ *----------------------------------------------------------------------
+ */
+
+FuncMask
+ForeignFunctions(Tcl_Interp *interp, FuncMask used)
+{
+    if (used == 0) {
+	return 0;
+    }
+    static const Reference ref = CaptureReference();
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    FuncMask foreign = 0;
+    for (int f = 0; f < kFuncCount; f++) {
+	Func func = static_cast<Func>(f);
+	if ((used & MaskOf(func)) == 0) {
+	    continue;
+	}
+	char name[64];
+	CommandName(func, name, sizeof(name));
+	Tcl_Command token = Tcl_FindCommand(interp, name, nullptr, 0);
+	if (token == nullptr || !SameAsReference(interp, ref, f, token)) {
+	    foreign |= MaskOf(func);
+	}
+    }
+    Tcl_RestoreInterpState(interp, saved);
+    return foreign;
+}
+
+}   /* namespace model */
+}   /* namespace kivran */

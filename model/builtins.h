@@ -1,0 +1,75 @@
+/*
+ * builtins.h --
+ *
+ *	The built-in math functions that model expressions may call natively:
+ *	their names, argument counts and C implementations, and the check
+ *	that a name still means the interpreter's own function in the
+ *	namespace where an expression is evaluated.
+ *
+ *	Tcl resolves a function name f in an expression as the command
+ *	tcl::mathfunc::f, relative to the current namespace and its namespace
+ *	path, and a script may define or redefine such a command at any time.
+ *	A name counts as the built-in only when the command it resolves to
+ *	has the same implementation as the command of that name in a fresh
+ *	interpreter (the same command procedure and client data; for min and
+ *	max, which the interpreter's script library defines as procedures,
+ *	the same arguments and body) and has no execution trace.
+ */
+
+#ifndef KIVRAN_MODEL_BUILTINS_H
+#define KIVRAN_MODEL_BUILTINS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include <tcl.h>
+
+#include "model/expr.h"
+
+namespace kivran {
+namespace model {
+
+/* How a built-in computes its value from double arguments. */
+enum class FuncKind : std::uint8_t {
+    Unary,			/* fn1(a) */
+    Binary,			/* fn2(a, b) */
+    Identity,			/* double(a): a */
+    Minimum,			/* min(a, ...): the first smallest */
+    Maximum			/* max(a, ...): the first largest */
+};
+
+/* One entry of the table, in the order of enum Func. */
+struct BuiltinInfo {
+    const char *name;		/* name in ::tcl::mathfunc */
+    FuncKind kind;
+    int minArgs, maxArgs;	/* maxArgs -1: no limit */
+    double (*fn1)(double);	/* Unary */
+    double (*fn2)(double, double);	/* Binary */
+};
+
+/* One bit per function. */
+using FuncMask = std::uint32_t;
+static_assert(static_cast<int>(Func::Count) <= 32, "a bit per function");
+
+inline FuncMask
+MaskOf(Func func)
+{
+    return FuncMask{1} << static_cast<int>(func);
+}
+
+const BuiltinInfo &Builtin(Func func);
+
+/* The function called name (length bytes), or false if none is built in. */
+bool LookupBuiltin(const char *name, std::size_t length, Func *func);
+
+/*
+ * The functions among `used` that the current namespace of interp does
+ * not resolve to the interpreter's built-in: expressions calling them are
+ * evaluated by Tcl.
+ */
+FuncMask ForeignFunctions(Tcl_Interp *interp, FuncMask used);
+
+}   /* namespace model */
+}   /* namespace kivran */
+
+#endif /* KIVRAN_MODEL_BUILTINS_H */

@@ -1,0 +1,315 @@
+/*
+ * jacobian.cpp --
+ *
+ *	The symbolic Jacobian of a whole model (see jacobian.h): parse each
+ *	derivative expression, differentiate it with respect to the state
+ *	variables it mentions, check that every function a derivative calls
+ *	is the built-in in the caller's namespace, and print the entries.
+ */
+
+#include "model/jacobian.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "model/builtins.h"
+#include "model/differentiate.h"
+#include "model/expr.h"
+#include "model/print.h"
+
+namespace kivran {
+namespace model {
+namespace {
+
+/* Text of a structurally zero entry, shared by all of them. */
+const char *const zeroEntry = "0.0";
+
+/* Error-code words, one per kind of failure. */
+const char *const codeSyntax = "SYNTAX";
+const char *const codeSubst = "SUBST";
+const char *const codeFunction = "FUNCTION";
+const char *const codeConstant = "CONSTANT";
+const char *const codeOperator = "OPERATOR";
+const char *const codeVariable = "VARIABLE";
+
+/* A variable name without the global namespace's "::" in front. */
+std::string
+WithoutGlobalPrefix(const std::string &name)
+{
+    std::size_t begin = 0;
+    while (begin < name.size() && name[begin] == ':') {
+	begin++;
+    }
+    return name.substr(begin >= 2 ? begin : 0);
+}
+
+/*
+ * A variable other than the state that may be a state variable under
+ * another name ($::x at global level for the state variable x): its
+ * derivative would be taken as 0 where it is not.
+ */
+bool
+MayAliasState(const Expr &expr, const std::unordered_set<std::string> &states)
+{
+    for (const std::string &name : expr.vars) {
+	if (states.count(WithoutGlobalPrefix(name)) != 0) {
+	    return true;
+	}
+    }
+    return false;
+}
+
+/*
+ * DescribeRefusal --
+ *
+ *	Why the parser refused an expression, in the terms of the message,
+ *	with the word of its error code.
+ */
+
+void
+DescribeRefusal(Refusal refusal, JacobianFailure *failure)
+{
+    const char *reason = "unsupported expression";
+    const char *code = codeSyntax;
+    switch (refusal) {
+    case Refusal::None:
+    case Refusal::Syntax:
+	reason = "syntax error or unsupported operator";
+	break;
+    case Refusal::Empty:
+	reason = "missing operand or empty expression";
+	break;
+    case Refusal::TooDeep:
+	reason = "nested too deeply";
+	break;
+    case Refusal::CommandSubstitution:
+	reason = "command substitution";
+	code = codeSubst;
+	break;
+    case Refusal::UnknownFunction:
+	reason = "unknown function or one that is not the built-in here";
+	code = codeFunction;
+	break;
+    case Refusal::FunctionArity:
+	reason = "wrong number of arguments to a function";
+	code = codeFunction;
+	break;
+    case Refusal::ConstantError:
+	reason = "a constant part fails to evaluate";
+	code = codeConstant;
+	break;
+    case Refusal::ConstantNotNumber:
+	reason = "a constant that is not a finite number";
+	code = codeConstant;
+	break;
+    case Refusal::BigInteger:
+	reason = "an integer too large to compute with exactly";
+	code = codeConstant;
+	break;
+    case Refusal::IntegerArithmetic:
+	reason = "integer arithmetic that depends on the state";
+	code = codeOperator;
+	break;
+    }
+    failure->reason = reason;
+    failure->code = code;
+}
+
+/*
+ * The state variables an expression mentions, in model order.  seen is
+ * a scratch array of neq flags, all false on entry and on return.
+ */
+void
+MentionedStates(const Expr &expr, std::vector<char> &seen,
+	std::vector<std::int32_t> &states)
+{
+    states.clear();
+    for (std::size_t n = 1; n < expr.nodes.size(); n++) {
+	const Node &node = expr.nodes[n];
+	if (node.op == Op::State && !seen[static_cast<std::size_t>(node.index)]) {
+	    seen[static_cast<std::size_t>(node.index)] = 1;
+	    states.push_back(node.index);
+	}
+    }
+    std::sort(states.begin(), states.end());
+    for (std::int32_t state : states) {
+	seen[static_cast<std::size_t>(state)] = 0;
+    }
+}
+
+/*
+ * EntryText --
+ *
+ *	The printed derivative.  A constant entry is written as a double
+ *	even where it is one of the model's integer constants (d/dx 3*$x is
+ *	"3.0"), so that a script computing with the entry gets real
+ *	arithmetic.  false when no text means the same.
+ */
+
+bool
+EntryText(const Expr &expr, std::int32_t n, const NameTable &names,
+	std::string &text)
+{
+    const Node &node = expr.At(n);
+    if (node.op == Op::Const) {
+	return FormatReal(node.value, text);
+    }
+    return PrintExpr(expr, n, names, text);
+}
+
+/*
+ * RowOf --
+ *
+ *	Differentiates one parsed expression and fills entries (neq slots,
+ *	all the shared zero on entry) with new objects for the mentioned
+ *	variables.  Returns false with failure's reason set.
+ */
+
+bool
+RowOf(Tcl_Interp *interp, Expr &expr, const NameTable &names,
+	const std::unordered_set<std::string> &stateSet,
+	std::vector<char> &seen, std::vector<Tcl_Obj *> &entries,
+	JacobianFailure *failure)
+{
+    if (MayAliasState(expr, stateSet)) {
+	failure->reason = "a variable that may be a state variable under"
+		" another name";
+	failure->code = codeVariable;
+	return false;
+    }
+    std::vector<std::int32_t> states;
+    MentionedStates(expr, seen, states);
+    PrepareForDifferentiation(expr);
+
+    /*
+     * The derivative calls the model's functions again and some of its
+     * own (cos for sin): all must be the built-ins in this namespace.
+     */
+    FuncMask called = 0;
+    for (const Node &node : expr.nodes) {
+	if (node.op == Op::Call) {
+	    called |= MaskOf(node.func);
+	}
+    }
+    std::vector<std::int32_t> derivatives;
+    for (std::int32_t state : states) {
+	derivatives.push_back(Differentiate(expr, state, &called));
+    }
+    FuncMask foreign = ForeignFunctions(interp, called);
+    if (foreign != 0) {
+	for (int f = 0; f < static_cast<int>(Func::Count); f++) {
+	    if (foreign & MaskOf(static_cast<Func>(f))) {
+		failure->function = Builtin(static_cast<Func>(f)).name;
+		break;
+	    }
+	}
+	failure->reason = "is not the built-in one";
+	failure->code = codeFunction;
+	return false;
+    }
+
+    for (std::size_t i = 0; i < states.size(); i++) {
+	std::string text;
+	if (!EntryText(expr, derivatives[i], names, text)) {
+	    failure->reason = "a derivative has no exact text (a constant"
+		    " that is not finite, or a variable name)";
+	    failure->code = codeConstant;
+	    return false;
+	}
+	entries[static_cast<std::size_t>(states[i])] = Tcl_NewStringObj(
+		text.data(), static_cast<Tcl_Size>(text.size()));
+    }
+    return true;
+}
+
+/* Releases the rows built so far. */
+void
+DropRows(std::vector<Tcl_Obj *> &rows)
+{
+    for (Tcl_Obj *row : rows) {
+	Tcl_DecrRefCount(row);
+    }
+    rows.clear();
+}
+
+}   /* namespace */
+
+Tcl_Obj *
+BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
+	const char *indVarName, JacobianFailure *failure)
+{
+    std::size_t count = static_cast<std::size_t>(neq);
+    NameTable names;
+    names.indVarName = indVarName;
+    names.stateNames.reserve(count);
+    std::unordered_set<std::string> stateSet;
+    for (std::size_t i = 0; i < count; i++) {
+	names.stateNames.emplace_back(Tcl_GetString(elems[2 * i]));
+	stateSet.insert(WithoutGlobalPrefix(names.stateNames.back()));
+    }
+
+    Tcl_Obj *zero = Tcl_NewStringObj(zeroEntry, -1);
+    Tcl_IncrRefCount(zero);
+    std::vector<char> seen(count, 0);
+    std::vector<Tcl_Obj *> entries(count, zero);
+    std::vector<Tcl_Obj *> rows;
+    rows.reserve(count);
+    bool ok = true;
+    for (std::size_t j = 0; j < count && ok; j++) {
+	Tcl_Obj *expression = elems[2 * j + 1];
+	Expr expr;
+	ParseResult parsed = ParseExpression(interp, expression, names, &expr);
+	if (parsed.refusal != Refusal::None) {
+	    DescribeRefusal(parsed.refusal, failure);
+	    ok = false;
+	} else {
+	    ok = RowOf(interp, expr, names, stateSet, seen, entries, failure);
+	}
+	if (ok) {
+	    Tcl_Obj *row = Tcl_NewListObj(neq, entries.data());
+	    Tcl_IncrRefCount(row);
+	    rows.push_back(row);
+	} else {
+	    failure->expression = expression;
+	}
+	/* The row holds its entries now (or they were never used). */
+	for (Tcl_Obj *&entry : entries) {
+	    if (entry != zero) {
+		if (!ok) {
+		    Tcl_IncrRefCount(entry);
+		    Tcl_DecrRefCount(entry);
+		}
+		entry = zero;
+	    }
+	}
+    }
+
+    Tcl_Obj *result = nullptr;
+    if (ok) {
+	result = Tcl_NewListObj(neq, rows.data());
+    }
+    DropRows(rows);
+    Tcl_DecrRefCount(zero);
+    return result;
+}
+
+void
+SetJacobianError(Tcl_Interp *interp, const JacobianFailure &failure)
+{
+    Tcl_Obj *message = Tcl_NewStringObj("cannot differentiate \"", -1);
+    Tcl_AppendStringsToObj(message, Tcl_GetString(failure.expression),
+	    "\": ", static_cast<char *>(nullptr));
+    if (failure.function != nullptr) {
+	Tcl_AppendStringsToObj(message, "function \"", failure.function,
+		"\" ", static_cast<char *>(nullptr));
+    }
+    Tcl_AppendToObj(message, failure.reason, -1);
+    Tcl_SetObjResult(interp, message);
+    Tcl_SetErrorCode(interp, "KIVRAN", "JACOBIAN", failure.code,
+	    static_cast<char *>(nullptr));
+}
+
+}   /* namespace model */
+}   /* namespace kivran */

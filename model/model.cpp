@@ -1,0 +1,316 @@
+/*
+ * model.cpp --
+ *
+ *	Compilation of a solver's expressions and the per-run binding of
+ *	names (see model.h).
+ */
+
+#include "model/model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kivran {
+namespace model {
+namespace {
+
+/* Built-ins called anywhere in a parsed (possibly refused) expression. */
+FuncMask
+CalledFunctions(const Expr &e)
+{
+    FuncMask mask = 0;
+    for (const Node &node : e.nodes) {
+	if (node.op == Op::Call && node.func != Func::Count) {
+	    mask |= MaskOf(node.func);
+	}
+    }
+    return mask;
+}
+
+/* The slot of an other variable in the model's table, added when new. */
+std::int32_t
+VarSlot(std::vector<Tcl_Obj *> &names, const std::string &name)
+{
+    for (std::size_t k = 0; k < names.size(); k++) {
+	if (std::strcmp(Tcl_GetString(names[k]), name.c_str()) == 0) {
+	    return static_cast<std::int32_t>(k);
+	}
+    }
+    Tcl_Obj *obj = Tcl_NewStringObj(name.c_str(),
+	    static_cast<Tcl_Size>(name.size()));
+    Tcl_IncrRefCount(obj);
+    names.push_back(obj);
+    return static_cast<std::int32_t>(names.size() - 1);
+}
+
+/* "::trace info variable name": true if it lists any trace. */
+bool
+TracesListed(Tcl_Interp *interp, Tcl_Obj *name)
+{
+    Tcl_Obj *words[4] = {Tcl_NewStringObj("::trace", -1),
+	    Tcl_NewStringObj("info", -1), Tcl_NewStringObj("variable", -1),
+	    name};
+    for (Tcl_Obj *word : words) {
+	Tcl_IncrRefCount(word);
+    }
+    int code = Tcl_EvalObjv(interp, 4, words, 0);
+    for (Tcl_Obj *word : words) {
+	Tcl_DecrRefCount(word);
+    }
+    if (code != TCL_OK) {
+	return true;		/* cannot tell: assume traced */
+    }
+    Tcl_Size length = 0;
+    Tcl_GetStringFromObj(Tcl_GetObjResult(interp), &length);
+    return length > 0;
+}
+
+}   /* namespace */
+
+bool
+VariableTraced(Tcl_Interp *interp, Tcl_Obj *name)
+{
+    if (TracesListed(interp, name)) {
+	return true;
+    }
+    Tcl_Size length = 0;
+    const char *text = Tcl_GetStringFromObj(name, &length);
+    const char *open = static_cast<const char *>(
+	    std::memchr(text, '(', static_cast<std::size_t>(length)));
+    if (open == nullptr || length == 0 || text[length - 1] != ')') {
+	return false;
+    }
+    Tcl_Obj *array = Tcl_NewStringObj(text,
+	    static_cast<Tcl_Size>(open - text));
+    Tcl_IncrRefCount(array);
+    bool traced = TracesListed(interp, array);
+    Tcl_DecrRefCount(array);
+    return traced;
+}
+
+CompiledModel::~CompiledModel()
+{
+    for (Tcl_Obj *name : varNames) {
+	Tcl_DecrRefCount(name);
+    }
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * CompileOne --
+ *
+ *	Parses one expression and records how it is to be evaluated.  The
+ *	functions and variables of a refused expression are recorded too
+ *	when its whole text was read, so that its Tcl evaluation counts as
+ *	free of script unless one of them is not what it seems.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+CompiledModel::CompileOne(Tcl_Interp *interp, Tcl_Obj *exprObj,
+	const NameTable &names, CompiledExpr *out)
+{
+    Expr e;
+    ParseResult parsed = ParseExpression(interp, exprObj, names, &e);
+    out->scriptHazard = parsed.scriptHazard || !parsed.complete;
+    out->intVarsOk = parsed.intVarsOk;
+    if (parsed.complete) {
+	out->funcs = CalledFunctions(e);
+	std::vector<std::int32_t> slots;
+	for (const std::string &name : e.vars) {
+	    slots.push_back(VarSlot(varNames, name));
+	}
+	out->varSlots = slots;
+	funcs |= out->funcs;
+	if (parsed.refusal == Refusal::None && parsed.constant) {
+	    out->kind = Kind::Constant;
+	    out->constant = e.At(e.root).value;
+	} else if (parsed.refusal == Refusal::None
+		&& CompileProgram(e, slots, &out->program)) {
+	    out->kind = Kind::Native;
+	}
+    }
+}
+
+/*
+ * CompileJacobian --
+ *
+ *	Compiles a Jacobian of neq rows of neq entries, keeping the entries
+ *	other than the constant 0.0 in row-major order: a Jacobian formation
+ *	fills the matrix with zeros and writes only those.
+ */
+
+void
+CompiledModel::CompileJacobian(Tcl_Interp *interp, Tcl_Obj *jacobianList,
+	const NameTable &names)
+{
+    Tcl_Size rowCount = 0;
+    Tcl_Obj **rows = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, jacobianList, &rowCount, &rows)
+	    != TCL_OK || rowCount != neq) {
+	return;
+    }
+    /* Rows are held: parsing can run no script, but keep them anyway. */
+    std::vector<Tcl_Obj *> held(rows, rows + rowCount);
+    for (Tcl_Obj *row : held) {
+	Tcl_IncrRefCount(row);
+    }
+    bool ok = true;
+    for (int j = 1; j <= neq && ok; j++) {
+	Tcl_Size count = 0;
+	Tcl_Obj **elems = nullptr;
+	if (Tcl_ListObjGetElements(nullptr, held[j - 1], &count, &elems)
+		!= TCL_OK || count != neq) {
+	    ok = false;
+	    break;
+	}
+	for (int i = 1; i <= neq; i++) {
+	    CompiledExpr entry;
+	    CompileOne(interp, elems[i - 1], names, &entry);
+	    if (entry.kind == Kind::Constant && entry.constant == 0.0
+		    && !std::signbit(entry.constant)) {
+		continue;
+	    }
+	    jacobian.push_back(JacobianEntry{j, i, std::move(entry)});
+	}
+    }
+    for (Tcl_Obj *row : held) {
+	Tcl_DecrRefCount(row);
+    }
+    jacobianCompiled = ok;
+    if (!ok) {
+	jacobian.clear();
+    }
+}
+
+CompiledModel *
+CompiledModel::Compile(Tcl_Interp *interp, Tcl_Obj *modelList,
+	Tcl_Obj *indVarName, Tcl_Obj *rootFunctions, Tcl_Obj *jacobianList)
+{
+    Tcl_Size count = 0;
+    Tcl_Obj **elems = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, modelList, &count, &elems) != TCL_OK
+	    || count % 2 != 0) {
+	return nullptr;
+    }
+    std::vector<Tcl_Obj *> words(elems, elems + count);
+    for (Tcl_Obj *word : words) {
+	Tcl_IncrRefCount(word);
+    }
+
+    CompiledModel *model = new CompiledModel;
+    model->neq = static_cast<int>(count / 2);
+    NameTable names;
+    for (int i = 0; i < model->neq; i++) {
+	names.stateNames.emplace_back(Tcl_GetString(words[2 * i]));
+    }
+    names.indVarName = Tcl_GetString(indVarName);
+
+    model->derivs.resize(static_cast<std::size_t>(model->neq));
+    for (int i = 0; i < model->neq; i++) {
+	model->CompileOne(interp, words[2 * i + 1], names,
+		&model->derivs[static_cast<std::size_t>(i)]);
+    }
+    for (Tcl_Obj *word : words) {
+	Tcl_DecrRefCount(word);
+    }
+
+    Tcl_Size ng = 0;
+    Tcl_Obj **rootElems = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, rootFunctions, &ng, &rootElems)
+	    == TCL_OK) {
+	std::vector<Tcl_Obj *> rootWords(rootElems, rootElems + ng);
+	model->roots.resize(static_cast<std::size_t>(ng));
+	for (Tcl_Size k = 0; k < ng; k++) {
+	    Tcl_IncrRefCount(rootWords[static_cast<std::size_t>(k)]);
+	    model->CompileOne(interp, rootWords[static_cast<std::size_t>(k)],
+		    names, &model->roots[static_cast<std::size_t>(k)]);
+	    Tcl_DecrRefCount(rootWords[static_cast<std::size_t>(k)]);
+	}
+    }
+    if (jacobianList != nullptr) {
+	model->CompileJacobian(interp, jacobianList, names);
+    }
+    return model;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * Bind --
+ *
+ *	Resolves the built-ins the model calls in the current namespace and
+ *	reads every other variable once: a plain number is used natively, a
+ *	traced variable, a missing one, anything else, and a variable that
+ *	holds the very object of a state variable (an alias made by upvar or
+ *	global under another name) are left to Tcl.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+CompiledModel::Bind(Tcl_Interp *interp, std::vector<Tcl_Obj *> stateValues,
+	Binding *binding) const
+{
+    binding->foreign = ForeignFunctions(interp, funcs);
+    binding->values.assign(varNames.size(), 0.0);
+    binding->use.assign(varNames.size(), VarUse::TclOnly);
+    if (varNames.empty()) {
+	return;
+    }
+    std::sort(stateValues.begin(), stateValues.end());
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    for (std::size_t k = 0; k < varNames.size(); k++) {
+	if (VariableTraced(interp, varNames[k])) {
+	    binding->use[k] = VarUse::Traced;
+	    continue;
+	}
+	Tcl_Obj *value = Tcl_ObjGetVar2(interp, varNames[k], nullptr, 0);
+	if (value == nullptr || std::binary_search(stateValues.begin(),
+		stateValues.end(), value)) {
+	    continue;
+	}
+	ValueType type;
+	std::int64_t integer = 0;
+	if (PlainNumber(value, &type, &binding->values[k], &integer)) {
+	    binding->use[k] = type == ValueType::Int ? VarUse::Integer
+		    : VarUse::Number;
+	}
+    }
+    Tcl_RestoreInterpState(interp, saved);
+}
+
+bool
+CompiledModel::NativeNow(const CompiledExpr &e, const Binding &binding)
+{
+    if (e.kind != Kind::Native || (e.funcs & binding.foreign) != 0) {
+	return false;
+    }
+    for (std::int32_t slot : e.varSlots) {
+	VarUse use = binding.use[static_cast<std::size_t>(slot)];
+	if (use != VarUse::Number && !(use == VarUse::Integer && e.intVarsOk)) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+bool
+CompiledModel::HazardNow(const CompiledExpr &e, const Binding &binding)
+{
+    if (e.scriptHazard || (e.funcs & binding.foreign) != 0) {
+	return true;
+    }
+    for (std::int32_t slot : e.varSlots) {
+	if (binding.use[static_cast<std::size_t>(slot)] == VarUse::Traced) {
+	    return true;
+	}
+    }
+    return false;
+}
+
+}   /* namespace model */
+}   /* namespace kivran */

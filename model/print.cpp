@@ -1,0 +1,270 @@
+/*
+ * print.cpp --
+ *
+ *	Parsed expressions back to Tcl expression text (see print.h).
+ *	Precedence is that of Tcl's expression grammar, in which the unary
+ *	operators bind tighter than ** ("-2**2" is 4); an operand of ** or of
+ *	a unary operator that is not a plain operand is parenthesised even
+ *	where Tcl would not need it, so that no reader misreads it.
+ */
+
+#include "model/print.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "model/builtins.h"
+
+namespace kivran {
+namespace model {
+namespace {
+
+/* Binding strength, weakest first, as in Tcl's expression grammar. */
+enum Precedence : int {
+    PREC_COND = 1,
+    PREC_OR, PREC_AND, PREC_EQ, PREC_COMPARE, PREC_ADD, PREC_MUL, PREC_POW,
+    PREC_UNARY, PREC_PRIMARY
+};
+
+struct OpText {
+    const char *text;		/* the operator as written, with spacing */
+    int precedence;
+};
+
+OpText
+TextOf(Op op)
+{
+    switch (op) {
+    case Op::Const: case Op::State: case Op::IndVar: case Op::Var:
+    case Op::Call:
+	return {"", PREC_PRIMARY};
+    case Op::Neg: return {"-", PREC_UNARY};
+    case Op::Plus: return {"+", PREC_UNARY};
+    case Op::Not: return {"!", PREC_UNARY};
+    case Op::Pow: return {"**", PREC_POW};
+    case Op::Mul: return {"*", PREC_MUL};
+    case Op::Div: return {"/", PREC_MUL};
+    case Op::Add: return {" + ", PREC_ADD};
+    case Op::Sub: return {" - ", PREC_ADD};
+    case Op::Lt: return {" < ", PREC_COMPARE};
+    case Op::Le: return {" <= ", PREC_COMPARE};
+    case Op::Gt: return {" > ", PREC_COMPARE};
+    case Op::Ge: return {" >= ", PREC_COMPARE};
+    case Op::Eq: return {" == ", PREC_EQ};
+    case Op::Ne: return {" != ", PREC_EQ};
+    case Op::And: return {" && ", PREC_AND};
+    case Op::Or: return {" || ", PREC_OR};
+    case Op::Cond: return {" ? ", PREC_COND};
+    }
+    return {"", PREC_PRIMARY};
+}
+
+/*
+ * A name that "$name" reads whole: letters, digits, underscores and
+ * namespace separators "::".
+ */
+bool
+IsPlainName(const std::string &name, std::size_t begin, std::size_t end)
+{
+    if (begin == end) {
+	return false;
+    }
+    for (std::size_t i = begin; i < end; i++) {
+	char c = name[i];
+	if (c == ':') {
+	    if (i + 1 >= end || name[i + 1] != ':') {
+		return false;
+	    }
+	    i++;
+	} else if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+		|| (c >= '0' && c <= '9') || c == '_')) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+/* An array index that "$a(index)" reads unchanged: no substitutions. */
+bool
+IsPlainIndex(const std::string &name, std::size_t begin, std::size_t end)
+{
+    for (std::size_t i = begin; i < end; i++) {
+	if (std::strchr("$[]\\(){}\"; \t\n\r", name[i]) != nullptr) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+/* A variable reference: $name, $array(index) or ${name}. */
+bool
+PrintVar(const std::string &name, std::string &out)
+{
+    std::size_t open = name.find('(');
+    if (IsPlainName(name, 0, name.size())
+	    || (open != std::string::npos && name.back() == ')'
+	    && IsPlainName(name, 0, open)
+	    && IsPlainIndex(name, open + 1, name.size() - 1))) {
+	out += '$';
+	out += name;
+	return true;
+    }
+    if (name.empty() || name.find_first_of("{}") != std::string::npos) {
+	return false;
+    }
+    out += "${";
+    out += name;
+    out += '}';
+    return true;
+}
+
+int
+PrecedenceOf(const Expr &expr, std::int32_t n)
+{
+    const Node &node = expr.At(n);
+    if (node.op == Op::Const) {
+	bool negative = node.type == ValueType::Int ? node.intValue < 0
+		: std::signbit(node.value);
+	return negative ? PREC_UNARY : PREC_PRIMARY;
+    }
+    return TextOf(node.op).precedence;
+}
+
+class Printer {
+public:
+    Printer(const Expr &e, const NameTable &n, std::string &o)
+	: expr(e), names(n), out(o) {}
+
+    bool Print(std::int32_t n);
+
+private:
+    /* Prints n, in parentheses when it binds less than least. */
+    bool Operand(std::int32_t n, int least)
+    {
+	bool wrap = PrecedenceOf(expr, n) < least;
+	if (wrap) {
+	    out += '(';
+	}
+	bool ok = Print(n);
+	if (wrap) {
+	    out += ')';
+	}
+	return ok;
+    }
+    bool Leaf(const Node &node);
+
+    const Expr &expr;
+    const NameTable &names;
+    std::string &out;
+};
+
+bool
+Printer::Leaf(const Node &node)
+{
+    switch (node.op) {
+    case Op::Const:
+	if (node.type == ValueType::Int) {
+	    out += std::to_string(node.intValue);
+	    return true;
+	}
+	return FormatReal(node.value, out);
+    case Op::State:
+	return PrintVar(names.stateNames[static_cast<std::size_t>(node.index)],
+		out);
+    case Op::IndVar:
+	return PrintVar(names.indVarName, out);
+    default:
+	return PrintVar(expr.vars[static_cast<std::size_t>(node.index)], out);
+    }
+}
+
+bool
+Printer::Print(std::int32_t n)
+{
+    const Node &node = expr.At(n);
+    OpText op = TextOf(node.op);
+    switch (node.op) {
+    case Op::Const: case Op::State: case Op::IndVar: case Op::Var:
+	return Leaf(node);
+    case Op::Call:
+	out += Builtin(node.func).name;
+	out += '(';
+	for (int i = 0; i < node.count; i++) {
+	    if (i > 0) {
+		out += ", ";
+	    }
+	    if (!Print(expr.Kid(n, i))) {
+		return false;
+	    }
+	}
+	out += ')';
+	return true;
+    case Op::Cond:
+	/* ?: groups to the right: only the condition and then need care */
+	if (!Operand(expr.Kid(n, 0), PREC_COND + 1)) {
+	    return false;
+	}
+	out += " ? ";
+	if (!Operand(expr.Kid(n, 1), PREC_COND + 1)) {
+	    return false;
+	}
+	out += " : ";
+	return Operand(expr.Kid(n, 2), PREC_COND);
+    case Op::Neg: case Op::Plus: case Op::Not:
+	/* no unary operator directly under another: "--$x" misleads */
+	out += op.text;
+	return Operand(expr.Kid(n, 0), PREC_UNARY + 1);
+    case Op::Pow:
+	/* groups to the right; its left operand is kept plain */
+	if (!Operand(expr.Kid(n, 0), PREC_PRIMARY)) {
+	    return false;
+	}
+	out += op.text;
+	return Operand(expr.Kid(n, 1), PREC_POW);
+    case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Lt:
+    case Op::Le: case Op::Gt: case Op::Ge: case Op::Eq: case Op::Ne:
+    case Op::And: case Op::Or:
+	break;
+    }
+    /* the binary operators group to the left */
+    if (!Operand(expr.Kid(n, 0), op.precedence)) {
+	return false;
+    }
+    out += op.text;
+    return Operand(expr.Kid(n, 1), op.precedence + 1);
+}
+
+}   /* namespace */
+
+bool
+FormatReal(double value, std::string &out)
+{
+    if (!std::isfinite(value)) {
+	return false;
+    }
+    char buffer[40];
+    for (int digits = 15; digits <= 17; digits++) {
+	std::snprintf(buffer, sizeof(buffer), "%.*g", digits, value);
+	if (std::strtod(buffer, nullptr) == value) {
+	    break;
+	}
+    }
+    out += buffer;
+    if (std::strpbrk(buffer, ".e") == nullptr) {
+	out += ".0";
+    }
+    return true;
+}
+
+bool
+PrintExpr(const Expr &expr, std::int32_t n, const NameTable &names,
+	std::string &out)
+{
+    Printer printer(expr, names, out);
+    return printer.Print(n);
+}
+
+}   /* namespace model */
+}   /* namespace kivran */
