@@ -120,7 +120,8 @@ Kivran_Init(Tcl_Interp *interp)
     if (Tcl_InitStubs(interp, "8.4", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    if (Tcl_PkgProvideEx(interp, "Kivran", "1.0", nullptr) != TCL_OK) {
+    if (Tcl_PkgProvideEx(interp, "Kivran", KIVRAN_VERSION, nullptr)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
 

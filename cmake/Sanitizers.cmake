@@ -24,6 +24,8 @@
 #	  KIVRAN_SANITIZER_ENV		NAME=value settings for every test
 #	  KIVRAN_SANITIZER_PRELOAD	the runtime a plain tclsh must preload
 #					to load the instrumented module
+#	  KIVRAN_SANITIZER_FLAGS	the compile and link flags, space-
+#					separated, for programs built by tests
 #	tests/ and fuzz/ give their tests KIVRAN_SANITIZER_ENV; the compiled
 #	example runs with the sanitizers' defaults (every report stops it).
 
@@ -40,6 +42,7 @@ endif()
 set(KIVRAN_SANITIZING FALSE)
 set(KIVRAN_SANITIZER_ENV "")
 set(KIVRAN_SANITIZER_PRELOAD "")
+set(KIVRAN_SANITIZER_FLAGS "")
 
 if(KIVRAN_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -73,6 +76,7 @@ if("undefined" IN_LIST _kivran_sanitizers)
     -fno-sanitize-recover=all)
 endif()
 add_compile_options(${_kivran_flags})
+string(REPLACE ";" " " KIVRAN_SANITIZER_FLAGS "${_kivran_flags}")
 add_link_options(${_kivran_flags})
 add_compile_definitions(KIVRAN_SYSTEM_ALLOC)
 

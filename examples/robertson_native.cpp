@@ -93,12 +93,10 @@ main(int, char **argv)
 	std::vector<double> atol = {1.0e-8, 1.0e-14, 1.0e-8};
 	int itask = ODESOLV_ITASK_NORMAL, istate = ODESOLV_ISTATE_START;
 	int iopt = 0, jt = ODESOLV_JT_FULL_USER;
-	/* Both methods: 22 + 3*NG + 9*NEQ + NEQ^2 and 20 + 3*NG + 16*NEQ. */
-	int lrw = 22 + 3 * ng + 9 * neq + neq * neq;
-	if (20 + 3 * ng + 16 * neq > lrw) {
-	    lrw = 20 + 3 * ng + 16 * neq;
-	}
-	int liw = 20 + neq;
+	/* Work arrays long enough for both methods (ML, MU unused here). */
+	int ml = 0, mu = 0;
+	int lrw = OdesolvLenrw(&neq, &ng, &jt, &ml, &mu);
+	int liw = OdesolvLeniw(&neq);
 	std::vector<double> rwork(static_cast<std::size_t>(lrw), 0.0);
 	std::vector<int> iwork(static_cast<std::size_t>(liw), 0);
 	int rootFlags[2] = {0, 0};

@@ -46,11 +46,18 @@ ewtOffset(const WorkLayout &layout, std::int64_t lrw, std::int64_t neqCur)
 }
 
 std::int64_t
+defaultRworkLength(std::int64_t neq, std::int64_t ng, int jt,
+	std::int64_t ml, std::int64_t mu)
+{
+    WorkLayoutInput in{neq, neq, ng, jt, ml, mu, kMaxOrderAdams, kMaxOrderBdf,
+	    ODESOLV_METHOD_ADAMS};
+    return computeWorkLayout(in).lenRw;
+}
+
+std::int64_t
 solverRworkLength(std::int64_t neq, std::int64_t ng)
 {
-    WorkLayoutInput in{neq, neq, ng, ODESOLV_JT_FULL_DQ, 0, 0, kMaxOrderAdams,
-	    kMaxOrderBdf, ODESOLV_METHOD_ADAMS};
-    return computeWorkLayout(in).lenRw;
+    return defaultRworkLength(neq, ng, ODESOLV_JT_FULL_DQ, 0, 0);
 }
 
 std::int64_t

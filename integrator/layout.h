@@ -54,6 +54,13 @@ WorkLayout computeWorkLayout(const WorkLayoutInput &in);
 std::int64_t ewtOffset(const WorkLayout &layout, std::int64_t lrw,
 	std::int64_t neqCur);
 
+/*
+ * RWORK length needed for both methods at the default maximum orders, for
+ * the Jacobian type JT and, with JT 4 or 5, the half-bandwidths ML and MU.
+ */
+std::int64_t defaultRworkLength(std::int64_t neq, std::int64_t ng, int jt,
+	std::int64_t ml, std::int64_t mu);
+
 /* RWORK and IWORK lengths a solver needs for both methods (JT 1 or 2). */
 std::int64_t solverRworkLength(std::int64_t neq, std::int64_t ng);
 std::int64_t solverIworkLength(std::int64_t neq);

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "kivran/odesolv.h"
+#include "kivran/kernels.h"
 
 /*
  * A B of -0.0 counts as non-negative and gives +|A|; a B that is not a

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "kivran/odesolv.h"
+#include "kivran/kernels.h"
 #include "kernels/unit_loops.h"
 #include "kernels/stride.h"
 

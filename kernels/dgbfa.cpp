@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "kivran/odesolv.h"
+#include "kivran/kernels.h"
 #include "kernels/unit_loops.h"
 #include "kernels/views.h"
 

@@ -10,7 +10,7 @@
 
 #include <utility>
 
-#include "kivran/odesolv.h"
+#include "kivran/kernels.h"
 #include "kernels/unit_loops.h"
 #include "kernels/views.h"
 

@@ -5,7 +5,7 @@
  *	addition helper that makes the experiment honest.
  */
 
-#include "kivran/odesolv.h"
+#include "kivran/kernels.h"
 
 /*
  * OdesolvDumsum --

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "kivran/odesolv.h"
+#include "kivran/kernels.h"
 #include "kernels/stride.h"
 
 using kivran::firstOffset;

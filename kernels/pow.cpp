@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "kivran/odesolv.h"
+#include "kivran/kernels.h"
 
 /*
  * OdesolvPow_dd --

@@ -6,6 +6,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target kivran >/dev/null
+echo "==> main: configuring ./build"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "==> main: building the extension"
+cmake --build build -j "$(nproc)" --target kivran
+echo "==> main: tclsh examples/robertson.tcl"
 TCLLIBPATH="$(pwd)/build" tclsh examples/robertson.tcl

@@ -1,0 +1,80 @@
+/*
+ * scoped_binding.hpp --
+ *
+ *	The C++ helper of the Kivran integrator's interface: a scoped
+ *	binding of a problem's state blocks and message object to the calling
+ *	thread's slots.
+ */
+
+#ifndef KIVRAN_SCOPED_BINDING_HPP
+#define KIVRAN_SCOPED_BINDING_HPP
+
+#include "kivran/integrator.h"
+
+namespace kivran {
+
+/*
+ * ScopedBinding --
+ *
+ *	Binds one set of state blocks and a message object to the calling
+ *	thread's slots for the lifetime of the object and puts back whatever
+ *	the slots held before.  The message object receives the integrator's
+ *	messages.  The recorder appends to it, so it must not be shared: with
+ *	the three-argument form the binding makes a fresh object of its own;
+ *	an object passed explicitly must be unshared (reference count 0), and
+ *	the caller must not hold a reference of its own while it is bound (the
+ *	binding holds the one reference).  Read the text with messageText().
+ *	Requires a Tcl library already initialised in this thread (an
+ *	interpreter created, Kivran_Init called on it).
+ */
+
+class ScopedBinding {
+public:
+    ScopedBinding(IntegratorState *is, SwitchingState *ss, RootState *rs)
+	: ScopedBinding(is, ss, rs, Tcl_NewObj())
+    {
+    }
+    ScopedBinding(IntegratorState *is, SwitchingState *ss, RootState *rs,
+	    Tcl_Obj *messages)
+	: isSlot_(slot(&Odesolvdls001_Key)), ssSlot_(slot(&Odesolvdlsa01_Key)),
+	  rsSlot_(slot(&Odesolvdlsr01_Key)), msgSlot_(slot(&OdesolvXerrwd_Key)),
+	  savedIs_(*isSlot_), savedSs_(*ssSlot_), savedRs_(*rsSlot_),
+	  savedMsg_(*msgSlot_), messages_(messages)
+    {
+	Tcl_IncrRefCount(messages_);
+	*isSlot_ = is;
+	*ssSlot_ = ss;
+	*rsSlot_ = rs;
+	*msgSlot_ = messages_;
+    }
+    ~ScopedBinding()
+    {
+	*isSlot_ = savedIs_;
+	*ssSlot_ = savedSs_;
+	*rsSlot_ = savedRs_;
+	*msgSlot_ = savedMsg_;
+	Tcl_DecrRefCount(messages_);
+    }
+    ScopedBinding(const ScopedBinding &) = delete;
+    ScopedBinding &operator=(const ScopedBinding &) = delete;
+
+    /* The bound message object, and the text recorded into it so far. */
+    Tcl_Obj *messages() const { return messages_; }
+    const char *messageText() const { return Tcl_GetString(messages_); }
+    /* Forgets the text recorded so far. */
+    void clearMessages() const { Tcl_SetObjLength(messages_, 0); }
+
+private:
+    static void **slot(Tcl_ThreadDataKey *key)
+    {
+	return static_cast<void **>(Tcl_GetThreadData(key,
+		static_cast<int>(sizeof(void *))));
+    }
+    void **isSlot_, **ssSlot_, **rsSlot_, **msgSlot_;
+    void *savedIs_, *savedSs_, *savedRs_, *savedMsg_;
+    Tcl_Obj *messages_;
+};
+
+}   /* namespace kivran */
+
+#endif /* KIVRAN_SCOPED_BINDING_HPP */
