@@ -28,80 +28,6 @@ namespace {
 enum class Subcommand { Continue = 0, Run = 1 };
 
 /*
- *----------------------------------------------------------------------
- *
- * ThreadSlot --
- *
- *	The calling thread's slot under KEY.  Each slot is a block of one
- *	pointer, null until something is bound there.
- *
- *----------------------------------------------------------------------
- */
-
-void **
-ThreadSlot(Tcl_ThreadDataKey *key)
-{
-    return static_cast<void **>(
-	    Tcl_GetThreadData(key, static_cast<int>(sizeof(void *))));
-}
-
-/*
- * SlotBinding --
- *
- *	Remembers the four per-thread slots (message object and the three
- *	state blocks) when constructed; Bind puts this run's message object
- *	(holding one reference to it) and the instance's blocks there.  The
- *	destructor puts the remembered contents back and then drops the
- *	message reference, whichever way the run leaves: a run nested in
- *	another solver's model hands the slots back intact, and the top level
- *	of a thread sees them as before.
- */
-
-class SlotBinding {
-public:
-    SlotBinding()
-    {
-	Tcl_ThreadDataKey *keys[] = {&OdesolvXerrwd_Key, &Odesolvdls001_Key,
-		&Odesolvdlsa01_Key, &Odesolvdlsr01_Key};
-	for (int k = 0; k < SLOTS; k++) {
-	    where_[k] = ThreadSlot(keys[k]);
-	    saved_[k] = *where_[k];
-	}
-    }
-
-    ~SlotBinding()
-    {
-	for (int k = 0; k < SLOTS; k++) {
-	    *where_[k] = saved_[k];
-	}
-	if (messages_ != nullptr) {
-	    Tcl_DecrRefCount(messages_);
-	}
-    }
-
-    SlotBinding(const SlotBinding &) = delete;
-    SlotBinding &operator=(const SlotBinding &) = delete;
-
-    void Bind(SolverInst *instance, Tcl_Obj *messages)
-    {
-	messages_ = messages;
-	Tcl_IncrRefCount(messages_);
-	*where_[MESSAGES] = messages_;
-	*where_[INTEGRATOR] = instance->integratorState;
-	*where_[SWITCHING] = instance->switchingState;
-	*where_[ROOT] = instance->rootState;
-    }
-
-    Tcl_Obj *Messages() const { return messages_; }
-
-private:
-    enum { MESSAGES, INTEGRATOR, SWITCHING, ROOT, SLOTS };
-    void **where_[SLOTS];
-    void *saved_[SLOTS];
-    Tcl_Obj *messages_ = nullptr;
-};
-
-/*
  * ArmedAbort --
  *
  *	Marks the instance's resume point active while the driver runs; the
@@ -428,12 +354,17 @@ SolverUse::Drive(double *T, double TOUT)
     DVec rwork{instance_->rwork};
     const double tolsfBefore = rwork(ODESOLV_RW_TOLSF);
 
-    SlotBinding slots;
-    slots.Bind(instance_, Tcl_NewObj());
+    /*
+     * The binding puts back what the slots held, so a run nested in
+     * another solver's model hands them back intact, and the top level of
+     * a thread sees them as before.
+     */
+    ScopedBinding slots(instance_->integratorState,
+	    instance_->switchingState, instance_->rootState);
     int ng = RootCount();
     const bool abandoned = CallDriver(instance_, T, &TOUT, &ng);
     /* Unshared while the recorder appends; kept beyond the binding. */
-    messages_ = slots.Messages();
+    messages_ = slots.messages();
     Tcl_IncrRefCount(messages_);
     if (abandoned) {
 	instance_->istate = ISTATE_ABANDONED;

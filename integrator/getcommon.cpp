@@ -30,8 +30,7 @@ Tcl_ThreadDataKey OdesolvXerrwd_Key;
 void *
 OdesolvGetCommon(const char *NAME, Tcl_ThreadDataKey *KEY, const int *SIZE)
 {
-    void **slot = static_cast<void **>(
-	    Tcl_GetThreadData(KEY, static_cast<int>(sizeof(void *))));
+    void **slot = kivran::threadSlot(KEY);
     if (*slot == nullptr) {
 	Tcl_Panic("caller failed to preallocate COMMON block %s of size %d\n",
 		NAME, *SIZE);

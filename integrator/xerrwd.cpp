@@ -20,13 +20,13 @@ namespace {
 Tcl_Obj *
 messageObject()
 {
-    Tcl_Obj **slot = static_cast<Tcl_Obj **>(Tcl_GetThreadData(
-	    &OdesolvXerrwd_Key, static_cast<int>(sizeof(Tcl_Obj *))));
+    void **slot = kivran::threadSlot(&OdesolvXerrwd_Key);
     if (*slot == nullptr) {
-	*slot = Tcl_NewObj();
-	Tcl_IncrRefCount(*slot);
+	Tcl_Obj *fresh = Tcl_NewObj();
+	Tcl_IncrRefCount(fresh);
+	*slot = fresh;
     }
-    return *slot;
+    return static_cast<Tcl_Obj *>(*slot);
 }
 
 /*

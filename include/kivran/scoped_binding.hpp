@@ -14,6 +14,21 @@
 namespace kivran {
 
 /*
+ * threadSlot --
+ *
+ *	The calling thread's slot under KEY: a block of one pointer (a state
+ *	block or the message object), null until something is bound there.
+ *	The integrator reads its slots through this lookup as well.
+ */
+
+inline void **
+threadSlot(Tcl_ThreadDataKey *key)
+{
+    return static_cast<void **>(
+	    Tcl_GetThreadData(key, static_cast<int>(sizeof(void *))));
+}
+
+/*
  * ScopedBinding --
  *
  *	Binds one set of state blocks and a message object to the calling
@@ -36,8 +51,10 @@ public:
     }
     ScopedBinding(IntegratorState *is, SwitchingState *ss, RootState *rs,
 	    Tcl_Obj *messages)
-	: isSlot_(slot(&Odesolvdls001_Key)), ssSlot_(slot(&Odesolvdlsa01_Key)),
-	  rsSlot_(slot(&Odesolvdlsr01_Key)), msgSlot_(slot(&OdesolvXerrwd_Key)),
+	: isSlot_(threadSlot(&Odesolvdls001_Key)),
+	  ssSlot_(threadSlot(&Odesolvdlsa01_Key)),
+	  rsSlot_(threadSlot(&Odesolvdlsr01_Key)),
+	  msgSlot_(threadSlot(&OdesolvXerrwd_Key)),
 	  savedIs_(*isSlot_), savedSs_(*ssSlot_), savedRs_(*rsSlot_),
 	  savedMsg_(*msgSlot_), messages_(messages)
     {
@@ -65,11 +82,6 @@ public:
     void clearMessages() const { Tcl_SetObjLength(messages_, 0); }
 
 private:
-    static void **slot(Tcl_ThreadDataKey *key)
-    {
-	return static_cast<void **>(Tcl_GetThreadData(key,
-		static_cast<int>(sizeof(void *))));
-    }
     void **isSlot_, **ssSlot_, **rsSlot_, **msgSlot_;
     void *savedIs_, *savedSs_, *savedRs_, *savedMsg_;
     Tcl_Obj *messages_;

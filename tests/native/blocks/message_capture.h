@@ -22,9 +22,8 @@ namespace kivran_test {
 class MessageCapture {
 public:
     MessageCapture()
-	: slot_(static_cast<Tcl_Obj **>(Tcl_GetThreadData(&OdesolvXerrwd_Key,
-		static_cast<int>(sizeof(Tcl_Obj *))))),
-	  saved_(*slot_), obj_(Tcl_NewObj())
+	: slot_(kivran::threadSlot(&OdesolvXerrwd_Key)), saved_(*slot_),
+	  obj_(Tcl_NewObj())
     {
 	Tcl_IncrRefCount(obj_);
 	*slot_ = obj_;
@@ -42,8 +41,8 @@ public:
     Tcl_Obj *object() const { return obj_; }
 
 private:
-    Tcl_Obj **slot_;
-    Tcl_Obj *saved_;
+    void **slot_;
+    void *saved_;
     Tcl_Obj *obj_;
 };
 

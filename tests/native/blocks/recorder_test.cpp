@@ -181,13 +181,12 @@ TEST(Xerrwd, AppendsAfterExistingText)
 
 TEST(Xerrwd, EmptySlotGetsAnObjectThatStays)
 {
-    Tcl_Obj **slot = static_cast<Tcl_Obj **>(Tcl_GetThreadData(
-	    &OdesolvXerrwd_Key, static_cast<int>(sizeof(Tcl_Obj *))));
-    Tcl_Obj *saved = *slot;
+    void **slot = kivran::threadSlot(&OdesolvXerrwd_Key);
+    void *saved = *slot;
     *slot = nullptr;
 
     recordField("one", 60, 0, 0, 0, 0, 0.0, 0.0);
-    Tcl_Obj *created = *slot;
+    Tcl_Obj *created = static_cast<Tcl_Obj *>(*slot);
     ASSERT_NE(nullptr, created);
     EXPECT_EQ(1, created->refCount);
     recordField("two", 60, 0, 0, 0, 1, 0.5, 0.0);
