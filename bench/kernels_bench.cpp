@@ -148,9 +148,9 @@ BM_Idamax(benchmark::State &state)
 std::vector<double>
 randomMatrix(int n, unsigned seed)
 {
-    std::vector<double> a = randomVector(static_cast<size_t>(n) * n, seed);
-    for (int i = 0; i < n; ++i) {
-	a[static_cast<size_t>(i) * n + i] += 2.0;
+    std::vector<double> a = randomVector(static_cast<size_t>(n) * static_cast<size_t>(n), seed);
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+	a[i * static_cast<size_t>(n) + i] += 2.0;
     }
     return a;
 }
@@ -197,9 +197,10 @@ randomBand(int n, int ml, int mu, unsigned seed)
 {
     const int ld = 2 * ml + mu + 1;
     const int m = ml + mu + 1;
-    std::vector<double> b = randomVector(static_cast<size_t>(ld) * n, seed);
-    for (int j = 0; j < n; ++j) {
-	b[static_cast<size_t>(j) * ld + (m - 1)] += 2.0;
+    std::vector<double> b = randomVector(static_cast<size_t>(ld) * static_cast<size_t>(n),
+	    seed);
+    for (size_t j = 0; j < static_cast<size_t>(n); ++j) {
+	b[j * static_cast<size_t>(ld) + static_cast<size_t>(m - 1)] += 2.0;
     }
     return b;
 }

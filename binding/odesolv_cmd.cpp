@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <unordered_set>
 
 #include "binding/alloc.h"
 #include "binding/solver.h"
@@ -382,14 +384,11 @@ CheckNames(Tcl_Interp *interp, const SolverInst *instance)
     const char *indVar = Tcl_GetString(instance->indVarName);
     const char *rootsVar = (instance->rootsVarName != nullptr)
 	    ? Tcl_GetString(instance->rootsVarName) : nullptr;
-    Tcl_HashTable seen;
-    Tcl_InitHashTable(&seen, TCL_STRING_KEYS);
+    std::unordered_set<std::string> seen;
     int code = TCL_OK;
     for (Tcl_Size k = 0; k < count && code == TCL_OK; k += 2) {
 	const char *name = Tcl_GetString(words[k]);
-	int isNew;
-	Tcl_CreateHashEntry(&seen, name, &isNew);
-	if (!isNew) {
+	if (!seen.insert(name).second) {
 	    code = NameClash(interp, "state variable \"", name,
 		    "\" is named twice in the model");
 	} else if (std::strcmp(name, indVar) == 0) {
@@ -400,7 +399,6 @@ CheckNames(Tcl_Interp *interp, const SolverInst *instance)
 		    "\" is also a state variable");
 	}
     }
-    Tcl_DeleteHashTable(&seen);
     if (code == TCL_OK && rootsVar != nullptr
 	    && std::strcmp(rootsVar, indVar) == 0) {
 	code = NameClash(interp, "roots variable \"", rootsVar,

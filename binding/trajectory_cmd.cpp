@@ -196,7 +196,7 @@ ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, Array<double> *times)
 	return ValueError(interp, "no output times", nullptr, "");
     }
     times->Reset(static_cast<size_t>(count));
-    for (Tcl_Size i = 0; i < count; i++) {
+    for (size_t i = 0; i < times->size(); i++) {
 	if (Tcl_GetDoubleFromObj(interp, elems[i], &(*times)[i]) != TCL_OK) {
 	    SetErrorCause(interp, ErrorCause::Value);
 	    return TCL_ERROR;

@@ -73,8 +73,10 @@ struct Caller {
     std::string messages;
 
     Caller(int n, int g, int j, int lrw, int liw)
-	: neq(n), ng(g), jt(j), y(n, 1.0), rwork(lrw, 0.0), iwork(liw, 0),
-	  rootFlags(g > 0 ? g : 1, 0)
+	: neq(n), ng(g), jt(j), y(static_cast<std::size_t>(n), 1.0),
+	  rwork(static_cast<std::size_t>(lrw), 0.0),
+	  iwork(static_cast<std::size_t>(liw), 0),
+	  rootFlags(static_cast<std::size_t>(g > 0 ? g : 1), 0)
     {
 	std::memset(&is, 0, sizeof is);
 	std::memset(&ss, 0, sizeof ss);
@@ -248,7 +250,7 @@ TEST_F(DriverMisuse, ChangedCallWithFewerRootsAndTheNordsieckArrayBeyondLrw)
     ASSERT_EQ(c.rootFlags[0], 1);
     std::vector<double> before = c.y;
     c.ng = 0;
-    c.rwork.resize(lenRw(3, 0, 2));
+    c.rwork.resize(static_cast<std::size_t>(lenRw(3, 0, 2)));
     c.rwork.shrink_to_fit();
     c.istate = ODESOLV_ISTATE_CHANGED;
     c.call(1.0);

@@ -51,6 +51,7 @@
 #ifndef KIVRAN_MODEL_EXPR_H
 #define KIVRAN_MODEL_EXPR_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -113,6 +114,13 @@ enum class Refusal : std::uint8_t {
     TooDeep			/* nesting beyond the compiler's limits */
 };
 
+/* A node, child-list or instruction index (never negative) as a position. */
+inline std::size_t
+Pos(std::int32_t index)
+{
+    return static_cast<std::size_t>(index);
+}
+
 /* One node of the tree. */
 struct Node {
     Op op = Op::Const;
@@ -136,10 +144,10 @@ struct Expr {
 
     Expr() { nodes.emplace_back(); }
 
-    const Node &At(std::int32_t n) const { return nodes[n]; }
+    const Node &At(std::int32_t n) const { return nodes[Pos(n)]; }
     std::int32_t Kid(std::int32_t n, int k) const
     {
-	return kids[nodes[n].first + k];
+	return kids[Pos(nodes[Pos(n)].first + k)];
     }
 
     /* Appends a node with the given children; returns its index. */

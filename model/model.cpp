@@ -162,7 +162,7 @@ CompiledModel::CompileJacobian(Tcl_Interp *interp, Tcl_Obj *jacobianList,
     for (int j = 1; j <= neq && ok; j++) {
 	Tcl_Size count = 0;
 	Tcl_Obj **elems = nullptr;
-	if (Tcl_ListObjGetElements(nullptr, held[j - 1], &count, &elems)
+	if (Tcl_ListObjGetElements(nullptr, held[Pos(j - 1)], &count, &elems)
 		!= TCL_OK || count != neq) {
 	    ok = false;
 	    break;
@@ -205,13 +205,13 @@ CompiledModel::Compile(Tcl_Interp *interp, Tcl_Obj *modelList,
     model->neq = static_cast<int>(count / 2);
     NameTable names;
     for (int i = 0; i < model->neq; i++) {
-	names.stateNames.emplace_back(Tcl_GetString(words[2 * i]));
+	names.stateNames.emplace_back(Tcl_GetString(words[Pos(2 * i)]));
     }
     names.indVarName = Tcl_GetString(indVarName);
 
     model->derivs.resize(static_cast<std::size_t>(model->neq));
     for (int i = 0; i < model->neq; i++) {
-	model->CompileOne(interp, words[2 * i + 1], names,
+	model->CompileOne(interp, words[Pos(2 * i + 1)], names,
 		&model->derivs[static_cast<std::size_t>(i)]);
     }
     for (Tcl_Obj *word : words) {

@@ -412,12 +412,12 @@ Parser::NewNode(Node node, const std::int32_t *kids, int count,
     if (node.op != Op::Call && node.op != Op::Const && count > 0) {
 	constant = true;
 	for (int k = 0; k < count; k++) {
-	    constant = constant && constTree_[kids[k]];
+	    constant = constant && constTree_[Pos(kids[k])];
 	}
     }
     std::int32_t index = e_.Add(node, kids, count);
     constTree_.resize(e_.nodes.size(), false);
-    constTree_[index] = constant;
+    constTree_[Pos(index)] = constant;
     return index;
 }
 
@@ -508,7 +508,7 @@ Parser::ParseLevel(int level)
 	    return 0;
 	}
 	a = Binary(match->op, a, b, start);
-	if (match->modulo && !constTree_[a]) {
+	if (match->modulo && !constTree_[Pos(a)]) {
 	    Defer(Refusal::IntegerArithmetic);
 	}
     }
@@ -820,18 +820,18 @@ Parser::FoldText(std::size_t start, std::size_t end, Refusal *why)
 void
 Parser::FoldConstants(std::int32_t n)
 {
-    Node &node = e_.nodes[n];
+    Node &node = e_.nodes[Pos(n)];
     if (node.op == Op::Const || Refused()) {
 	return;
     }
-    if (!constTree_[n]) {
+    if (!constTree_[Pos(n)]) {
 	for (int k = 0; k < node.count; k++) {
 	    FoldConstants(e_.Kid(n, k));
 	}
 	return;
     }
     Folded folded;
-    const Node *kid = node.count == 1 ? &e_.nodes[e_.Kid(n, 0)] : nullptr;
+    const Node *kid = node.count == 1 ? &e_.nodes[Pos(e_.Kid(n, 0))] : nullptr;
     if (kid != nullptr && kid->op == Op::Const
 	    && (node.op == Op::Plus || node.op == Op::Neg)
 	    && !(kid->type == ValueType::Int
@@ -873,14 +873,15 @@ bool
 Parser::Infer(ValueType varType)
 {
     std::vector<bool> reached(e_.nodes.size(), false);
-    reached[e_.root] = true;
+    reached[Pos(e_.root)] = true;
     for (std::size_t n = e_.nodes.size(); n-- > 1;) {
 	if (!reached[n]) {
 	    continue;
 	}
 	const Node &node = e_.nodes[n];
 	for (int k = 0; k < node.count; k++) {
-	    reached[e_.Kid(static_cast<std::int32_t>(n), k)] = true;
+	    reached[Pos(e_.Kid(static_cast<std::int32_t>(n), k))]
+		    = true;
 	}
     }
 
@@ -892,7 +893,7 @@ Parser::Infer(ValueType varType)
 	}
 	Node &node = e_.nodes[n];
 	auto type = [&](int k) {
-	    return e_.nodes[e_.Kid(static_cast<std::int32_t>(n), k)].type;
+	    return e_.nodes[Pos(e_.Kid(static_cast<std::int32_t>(n), k))].type;
 	};
 	switch (node.op) {
 	case Op::Const:
@@ -1014,14 +1015,14 @@ Parser::Run()
 	return result_;
     }
 
-    if (constTree_[root]) {
+    if (constTree_[Pos(root)]) {
 	/*
 	 * The whole expression is constant.  Its value is what Tcl's own
 	 * conversion to a double gives; when folding cannot hold the value
 	 * (a bignum), that conversion is asked for directly.
 	 */
 	FoldConstants(root);
-	Node &node = e_.nodes[root];
+	Node &node = e_.nodes[Pos(root)];
 	if (Refused()) {
 	    Tcl_Obj *text = Tcl_NewStringObj(text_,
 		    static_cast<Tcl_Size>(length_));

@@ -192,9 +192,9 @@ Emitter::EmitLogical(std::int32_t n, bool isAnd)
     Put(Code::Const, 0, isAnd ? 1.0 : 0.0);
     std::int32_t jEnd = Put(Code::Jump);
     std::int32_t other = Put(Code::Const, 0, isAnd ? 0.0 : 1.0);
-    p_.code[j1].arg = other;
-    p_.code[j2].arg = other;
-    p_.code[jEnd].arg = Here();
+    p_.code[Pos(j1)].arg = other;
+    p_.code[Pos(j2)].arg = other;
+    p_.code[Pos(jEnd)].arg = Here();
     depth_ = base;
     Push();
 }
@@ -210,9 +210,9 @@ Emitter::EmitCond(std::int32_t n)
     Emit(e_.Kid(n, 1));
     std::int32_t jEnd = Put(Code::Jump);
     depth_ = base;
-    p_.code[jElse].arg = Here();
+    p_.code[Pos(jElse)].arg = Here();
     Emit(e_.Kid(n, 2));
-    p_.code[jEnd].arg = Here();
+    p_.code[Pos(jEnd)].arg = Here();
     depth_ = base;
     Push();
 }

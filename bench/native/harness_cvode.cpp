@@ -104,8 +104,9 @@ CvodeHarness::solve(const Problem &problem, double tol)
     double *yData = N_VGetArrayPointer(y);
     double *atolData = N_VGetArrayPointer(atol);
     for (sunindextype i = 0; i < n; ++i) {
-	yData[i] = problem.y0[i];
-	atolData[i] = tol * problem.atolScale[i];
+	const auto k = static_cast<std::size_t>(i);
+	yData[i] = problem.y0[k];
+	atolData[i] = tol * problem.atolScale[k];
     }
 
     void *mem = CVodeCreate(problem.stiff ? CV_BDF : CV_ADAMS, ctx_);

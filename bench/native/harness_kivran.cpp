@@ -86,8 +86,8 @@ KivranHarness::solve(const Problem &problem, double tol)
     }
     int lrw = static_cast<int>(std::max(20 + 16 * n, bdf));
     int liw = static_cast<int>(20 + n);
-    std::vector<double> rwork(lrw, 0.0);
-    std::vector<int> iwork(liw, 0);
+    std::vector<double> rwork(static_cast<std::size_t>(lrw), 0.0);
+    std::vector<int> iwork(static_cast<std::size_t>(liw), 0);
     iwork[ODESOLV_IW_MXSTEP - 1] = 10000000;
     int jt = problem.jac != nullptr ? ODESOLV_JT_FULL_USER
 	    : ODESOLV_JT_FULL_DQ;
@@ -99,8 +99,8 @@ KivranHarness::solve(const Problem &problem, double tol)
     }
 
     std::vector<double> y = problem.y0;
-    std::vector<double> atol(n);
-    for (long i = 0; i < n; ++i) {
+    std::vector<double> atol(static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < atol.size(); ++i) {
 	atol[i] = tol * problem.atolScale[i];
     }
     double rtol = tol;

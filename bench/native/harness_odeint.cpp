@@ -72,7 +72,7 @@ public:
 	gCalls.start(problem);
 	const double atol = tol * *std::min_element(problem.atolScale.begin(),
 		problem.atolScale.end());
-	Vector y(problem.neq);
+	Vector y(static_cast<std::size_t>(problem.neq));
 	std::copy(problem.y0.begin(), problem.y0.end(), y.begin());
 	try {
 	    if (problem.stiff) {

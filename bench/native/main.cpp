@@ -88,23 +88,25 @@ double
 jacobianMismatch(const Problem &p, const std::vector<double> &y)
 {
     const int n = p.neq;
-    std::vector<double> jac(static_cast<size_t>(n) * n, 0.0);
+    const size_t un = static_cast<size_t>(n);
+    std::vector<double> jac(un * un, 0.0);
     p.jac(p.t0, y.data(), JacobianSink{jac.data(), 0, 1, n});
-    std::vector<double> yp = y, fPlus(n), fMinus(n);
+    std::vector<double> yp = y, fPlus(un), fMinus(un);
     double worst = 0.0;
-    for (int j = 0; j < n; ++j) {
+    for (size_t j = 0; j < un; ++j) {
 	const double h = 1.0e-6 * std::max(1.0, std::fabs(y[j]));
 	yp[j] = y[j] + h;
 	p.rhs(p.t0, yp.data(), fPlus.data());
 	yp[j] = y[j] - h;
 	p.rhs(p.t0, yp.data(), fMinus.data());
 	yp[j] = y[j];
-	for (int i = 0; i < n; ++i) {
+	for (size_t i = 0; i < un; ++i) {
 	    const double dq = (fPlus[i] - fMinus[i]) / (2.0 * h);
-	    const double exact = jac[i + static_cast<size_t>(j) * n];
+	    const double exact = jac[i + j * un];
 	    const double scale = std::max(1.0, std::fabs(exact));
 	    worst = std::max(worst, std::fabs(dq - exact) / scale);
-	    if (p.banded && (i - j > p.ml || j - i > p.mu) && dq != 0.0) {
+	    const long below = static_cast<long>(i) - static_cast<long>(j);
+	    if (p.banded && (below > p.ml || -below > p.mu) && dq != 0.0) {
 		worst = std::max(worst, 1.0);	/* outside the band */
 	    }
 	}
@@ -121,9 +123,9 @@ checkJacobians(const std::vector<const Problem *> &problems)
     for (const Problem *p : problems) {
 	std::vector<double> y = p->y0;
 	const double atStart = jacobianMismatch(*p, y);
-	for (int i = 0; i < p->neq; ++i) {
+	for (size_t i = 0; i < y.size(); ++i) {
 	    const double size = std::max(1.0e-3, std::fabs(y[i]));
-	    y[i] += 0.01 * std::sin(1.0 + i) * size;
+	    y[i] += 0.01 * std::sin(1.0 + static_cast<double>(i)) * size;
 	}
 	const double perturbed = jacobianMismatch(*p, y);
 	std::printf("| %s | %.1e | %.1e |\n", p->name, atStart, perturbed);

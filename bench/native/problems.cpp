@@ -140,9 +140,9 @@ std::vector<double>
 brusselatorStart(int points)
 {
     const double pi = std::acos(-1.0);
-    std::vector<double> y(2 * points);
-    for (int i = 0; i < points; ++i) {
-	const double x = (i + 1.0) / (points + 1.0);
+    std::vector<double> y(2 * static_cast<std::size_t>(points));
+    for (std::size_t i = 0; 2 * i < y.size(); ++i) {
+	const double x = (static_cast<double>(i) + 1.0) / (points + 1.0);
 	y[2 * i] = 1.0 + std::sin(2.0 * pi * x);
 	y[2 * i + 1] = 3.0;
     }
@@ -289,7 +289,7 @@ pleiadesStart()
     const double vx[kStars] = {0.0, 0.0, 0.0, 0.0, 0.0, 1.75, -1.5};
     const double vy[kStars] = {0.0, 0.0, 0.0, -1.25, 1.0, 0.0, 0.0};
     std::vector<double> start(4 * kStars);
-    for (int i = 0; i < kStars; ++i) {
+    for (std::size_t i = 0; i < kStars; ++i) {
 	start[i] = x[i];
 	start[kStars + i] = y[i];
 	start[2 * kStars + i] = vx[i];

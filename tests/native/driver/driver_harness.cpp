@@ -322,7 +322,8 @@ bandRworkLength(int neq, int ng, int ml, int mu)
 
 Driver::Driver(OdesolvDerivProc *fIn, int neq, int jtIn, int ngIn,
 	OdesolvRootProc *gIn)
-    : y(neq, 0.0), rtol{1e-6}, atol{1e-6}, rootFlags(std::max(ngIn, 1), -1),
+    : y(static_cast<std::size_t>(neq), 0.0), rtol{1e-6}, atol{1e-6},
+      rootFlags(static_cast<std::size_t>(std::max(ngIn, 1)), -1),
       jt(jtIn), ng(ngIn), f(fIn), g(gIn)
 {
     model.neq = neq;

@@ -104,10 +104,15 @@ public:
     /* One driver call with the current arguments. */
     void call();
 
-    double rw(int pos) const { return rwork[pos - 1]; }
-    int iw(int pos) const { return iwork[pos - 1]; }
-    void setRw(int pos, double v) { rwork[pos - 1] = v; }
-    void setIw(int pos, int v) { iwork[pos - 1] = v; }
+    double rw(int pos) const { return rwork[index(pos)]; }
+    int iw(int pos) const { return iwork[index(pos)]; }
+    void setRw(int pos, double v) { rwork[index(pos)] = v; }
+    void setIw(int pos, int v) { iwork[index(pos)] = v; }
+    /* The vector index of the 1-based position POS of a work array. */
+    static std::size_t index(int pos)
+    {
+	return static_cast<std::size_t>(pos - 1);
+    }
     /* Column 1 of the Nordsieck array, component i. */
     double nordsieck(int i, int j = 1) const;
     bool paddingIntact() const;

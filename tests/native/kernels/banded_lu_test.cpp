@@ -28,7 +28,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 struct Full {
     int n;
     std::vector<double> v;
-    explicit Full(int size) : n(size), v(static_cast<size_t>(size) * size, 0.0) {}
+    explicit Full(int size) : n(size), v(static_cast<size_t>(size * size), 0.0) {}
     double &operator()(int i, int j) { return v[static_cast<size_t>(i - 1 + (j - 1) * n)]; }
     double operator()(int i, int j) const { return v[static_cast<size_t>(i - 1 + (j - 1) * n)]; }
 };
@@ -46,7 +46,7 @@ struct Band {
 
     Band(const Full &a, int lower, int upper, int extraRows = 0)
 	: n(a.n), ml(lower), mu(upper), ld(2 * lower + upper + 1 + extraRows),
-	  v(static_cast<size_t>(ld) * a.n, kNaN)
+	  v(static_cast<size_t>(ld * a.n), kNaN)
     {
 	for (int j = 1; j <= n; ++j) {
 	    for (int i = std::max(1, j - mu); i <= std::min(n, j + ml); ++i) {

@@ -28,7 +28,7 @@ struct Matrix {
     std::vector<double> v;
 
     Matrix(int size, int lead, double fill = 0.0)
-	: n(size), ld(lead), v(static_cast<size_t>(lead) * size, fill) {}
+	: n(size), ld(lead), v(static_cast<size_t>(lead * size), fill) {}
 
     /* Built from rows, as a matrix is written down. */
     static Matrix fromRows(const std::vector<std::vector<double>> &rows, int extra = 0)

@@ -106,7 +106,7 @@ TEST(ModelCompiled, KeepsTheJacobianEntriesThatAreNotZero)
     ASSERT_TRUE(m->jacobianCompiled);
     ASSERT_EQ(m->jacobian.size(), 4u);
     const int rows[] = {1, 1, 2, 3}, cols[] = {1, 2, 3, 2};
-    for (int k = 0; k < 4; k++) {
+    for (std::size_t k = 0; k < 4; k++) {
 	EXPECT_EQ(m->jacobian[k].row, rows[k]);
 	EXPECT_EQ(m->jacobian[k].col, cols[k]);
     }
@@ -145,7 +145,7 @@ TEST(ModelCompiled, BindsFunctionsAndOtherVariables)
     EXPECT_EQ(binding.foreign, 0u);
     const VarUse expected[] = {VarUse::Number, VarUse::Integer,
 	    VarUse::TclOnly, VarUse::TclOnly, VarUse::Traced};
-    for (int k = 0; k < 5; k++) {
+    for (std::size_t k = 0; k < 5; k++) {
 	EXPECT_EQ(binding.use[k], expected[k]) << k;
     }
     EXPECT_EQ(binding.values[0], 0.5);
