@@ -14,9 +14,7 @@
 namespace kivran {
 namespace {
 
-/* Subcommands, in table order. */
-enum class Subcommand { Continue, Run, Status };
-
+/* The names of Subcommand, in its order. */
 const char *const commandNames[] = {"continue", "run", "status", nullptr};
 
 /*
@@ -143,8 +141,7 @@ Dispatch(SolverInst *instance, Tcl_Interp *interp, Subcommand subcommand,
     switch (subcommand) {
     case Subcommand::Continue:
     case Subcommand::Run:
-	return SolverInstRunCmd(instance, interp,
-		static_cast<int>(subcommand), objc, objv);
+	return SolverInstRunCmd(instance, interp, subcommand, objc, objv);
     case Subcommand::Status:
 	return StatusCmd(instance, interp, objc, objv);
     }

@@ -24,30 +24,6 @@ namespace kivran {
 
 namespace {
 
-/* The subcommand indices the instance command passes. */
-enum class Subcommand { Continue = 0, Run = 1 };
-
-/*
- * ArmedAbort --
- *
- *	Marks the instance's resume point active while the driver runs; the
- *	callbacks refuse to run without it.
- */
-
-class ArmedAbort {
-public:
-    explicit ArmedAbort(SolverInst *instance) : instance_(instance)
-    {
-	instance_->abortJump.armed = 1;
-    }
-    ~ArmedAbort() { instance_->abortJump.armed = 0; }
-    ArmedAbort(const ArmedAbort &) = delete;
-    ArmedAbort &operator=(const ArmedAbort &) = delete;
-
-private:
-    SolverInst *instance_;
-};
-
 /*
  *----------------------------------------------------------------------
  *
@@ -71,7 +47,11 @@ AdjustIstate(SolverInst *instance, Subcommand subcommand)
     case Subcommand::Continue:
 	AdjustIstateForContinue(instance);
 	return;
+    case Subcommand::Status:
+	break;
     }
+    Tcl_Panic("SolverInstRunCmd called for subcommand %d",
+	    static_cast<int>(subcommand));
 }
 
 /*
@@ -160,7 +140,8 @@ CallDriver(SolverInst *instance, double *T, double *TOUT, int *NG)
     int jt = instance->jacobian != nullptr ? ODESOLV_JT_FULL_USER
 	    : ODESOLV_JT_FULL_DQ;
 
-    ArmedAbort armed(instance);
+    /* The resume point is active while the driver runs. */
+    ScopedAssignment<int> armed(instance->abortJump.armed, 1);
     try {
 	OdesolvDlsodar(SolverInstEvalDeriv, &instance->neq, instance->y, T,
 		TOUT, &instance->itol, &instance->rtol, instance->atol, &itask,
@@ -238,21 +219,16 @@ AdjustIstateForContinue(SolverInst *instance)
  *
  * SolverUse::~SolverUse --
  *
- *	Withdraws the lists from the callbacks, clears the running bit when
- *	this use set it, and drops the messages of the latest driver call
- *	(which survive only as the interpreter result, if they became it).
+ *	Drops the messages of the latest driver call (which survive only as
+ *	the interpreter result, if they became it); the members then
+ *	withdraw the lists from the callbacks and clear the running bit when
+ *	this use set it.
  *
  *----------------------------------------------------------------------
  */
 
 SolverUse::~SolverUse()
 {
-    if (published_) {
-	instance_->abortJump.lists = nullptr;
-    }
-    if (entered_) {
-	instance_->flags &= ~SOLVER_RUNNING;
-    }
     if (messages_ != nullptr) {
 	Tcl_DecrRefCount(messages_);
     }
@@ -284,8 +260,7 @@ SolverUse::Enter(Tcl_Interp *interp)
 	SetErrorCause(interp, ErrorCause::Recursive);
 	return TCL_ERROR;
     }
-    instance_->flags |= SOLVER_RUNNING;
-    entered_ = true;
+    running_.Assign(instance_->flags, instance_->flags | SOLVER_RUNNING);
     return TCL_OK;
 }
 
@@ -317,8 +292,7 @@ SolverUse::Prepare(double *T)
 	native_.lastY.assign(static_cast<std::size_t>(instance_->neq), 0.0);
 	lists_.native = &native_;
     }
-    instance_->abortJump.lists = &lists_;
-    published_ = true;
+    published_.Assign(instance_->abortJump.lists, &lists_);
     return ReadState(instance_, lists_, T);
 }
 
@@ -466,10 +440,9 @@ SolverUse::Report()
  *
  * SolverInstRunCmd --
  *
- *	Carries out "solver run indVarValue" (subcommand 1) and "solver
- *	continue indVarValue" (subcommand 0): integrates the model from the
- *	current point to indVarValue, or to the first root of a root
- *	function on the way.
+ *	Carries out "solver run indVarValue" and "solver continue
+ *	indVarValue": integrates the model from the current point to
+ *	indVarValue, or to the first root of a root function on the way.
  *
  * Results:
  *	TCL_OK with the integrator's recorded messages (often empty) as the
@@ -491,14 +464,10 @@ SolverUse::Report()
  */
 
 int
-SolverInstRunCmd(SolverInst *instance, Tcl_Interp *interp, int subcommand,
-	int objc, Tcl_Obj *const objv[])
+SolverInstRunCmd(SolverInst *instance, Tcl_Interp *interp,
+	Subcommand subcommand, int objc, Tcl_Obj *const objv[])
 {
-    if (subcommand != static_cast<int>(Subcommand::Continue)
-	    && subcommand != static_cast<int>(Subcommand::Run)) {
-	Tcl_Panic("SolverInstRunCmd called for subcommand %d", subcommand);
-    }
-    AdjustIstate(instance, static_cast<Subcommand>(subcommand));
+    AdjustIstate(instance, subcommand);
 
     SolverUse use(instance);
     if (use.Enter(interp) != TCL_OK) {

@@ -118,6 +118,40 @@ struct AbortPoint {
 
 struct EvalAbort {};
 
+/*
+ * ScopedAssignment --
+ *
+ *	Gives a variable a value until the object ends, then puts back the
+ *	value it had before, whichever way the frame is left.  Made empty, it
+ *	assigns nothing until Assign is called (at most once).
+ */
+
+template <typename T>
+class ScopedAssignment {
+public:
+    ScopedAssignment() = default;
+    ScopedAssignment(T &target, T value) { Assign(target, value); }
+    ~ScopedAssignment()
+    {
+	if (target_ != nullptr) {
+	    *target_ = saved_;
+	}
+    }
+    ScopedAssignment(const ScopedAssignment &) = delete;
+    ScopedAssignment &operator=(const ScopedAssignment &) = delete;
+
+    void Assign(T &target, T value)
+    {
+	target_ = &target;
+	saved_ = target;
+	target = value;
+    }
+
+private:
+    T *target_ = nullptr;
+    T saved_{};
+};
+
 /* Bit of SolverInst::flags. */
 constexpr int SOLVER_RUNNING = 1;
 
@@ -173,9 +207,12 @@ int SolverInstCmd(void *clientData, Tcl_Interp *interp, int objc,
 void SolverInstDeleteCmd(void *clientData);
 void SolverInstDelete(char *instance);
 
-/* run and continue (run_cmd.cpp); subcommand 0 continue, 1 run. */
-int SolverInstRunCmd(SolverInst *instance, Tcl_Interp *interp, int subcommand,
-	int objc, Tcl_Obj *const objv[]);
+/* Subcommands of a solver's command, in the order of its name table. */
+enum class Subcommand { Continue, Run, Status };
+
+/* run and continue (run_cmd.cpp). */
+int SolverInstRunCmd(SolverInst *instance, Tcl_Interp *interp,
+	Subcommand subcommand, int objc, Tcl_Obj *const objv[]);
 
 /*
  * SolverUse --
@@ -217,12 +254,13 @@ public:
 
 private:
     SolverInst *instance_;
-    bool entered_ = false;	/* this object set the running bit */
-    bool published_ = false;	/* lists_ are the instance's run lists */
     RunLists lists_;
     NativeRun native_;		/* native evaluation, with a compiled model */
     Tcl_Obj *messages_ = nullptr;	/* of the latest Drive, one ref */
     bool accuracyAtStart_ = false;	/* its ISTATE -3 refused accuracy */
+    /* Declared after lists_, so withdrawn before the lists go. */
+    ScopedAssignment<int> running_;	/* the running bit, once entered */
+    ScopedAssignment<RunLists *> published_;	/* lists_ as run lists */
 };
 
 /* The ISTATE adjustment of continue: resume after 2 or 3, else start. */
