@@ -18,34 +18,53 @@ namespace {
  * status keys are these very objects, so no recurring string is ever
  * rebuilt.
  */
-const char *const literals[] = {
-    "",
-    "-atol must specify either a scalar or a list with one element per variable",
-    "cannot invoke a solver recursively",
-    "hcur",
-    "hu",
-    "imxer",
-    "istate",
-    "jacobian must have same number of rows and columns as there are variables",
-    "list of variables and derivatives must have an even number of elements",
-    "::math::symdiff::jacobian",
-    "mcur",
-    "mused",
-    "nfe",
-    "nge",
-    "nje",
-    "nqcur",
-    "nqu",
-    "nst",
-    "t",
-    "tcur",
-    "tolsf",
-    "tsw",
-    nullptr
+struct LiteralEntry {
+    Literal position;
+    const char *text;
 };
 
-static_assert(sizeof(literals) / sizeof(literals[0]) == LIT_COUNT + 1,
-	"one literal per position, then the terminating null");
+constexpr LiteralEntry literals[] = {
+    {LIT_EMPTY, ""},
+    {LIT_ATOL_SHAPE, "-atol must specify either a scalar or a list with one "
+	    "element per variable"},
+    {LIT_RECURSIVE, "cannot invoke a solver recursively"},
+    {LIT_HCUR, "hcur"},
+    {LIT_HU, "hu"},
+    {LIT_IMXER, "imxer"},
+    {LIT_ISTATE, "istate"},
+    {LIT_JACOBIAN_SHAPE, "jacobian must have same number of rows and "
+	    "columns as there are variables"},
+    {LIT_MODEL_PAIRS, "list of variables and derivatives must have an even "
+	    "number of elements"},
+    {LIT_SYMDIFF_JACOBIAN, "::math::symdiff::jacobian"},
+    {LIT_MCUR, "mcur"},
+    {LIT_MUSED, "mused"},
+    {LIT_NFE, "nfe"},
+    {LIT_NGE, "nge"},
+    {LIT_NJE, "nje"},
+    {LIT_NQCUR, "nqcur"},
+    {LIT_NQU, "nqu"},
+    {LIT_NST, "nst"},
+    {LIT_T, "t"},
+    {LIT_TCUR, "tcur"},
+    {LIT_TOLSF, "tolsf"},
+    {LIT_TSW, "tsw"},
+};
+
+constexpr bool
+LiteralsInOrder()
+{
+    for (int k = 0; k < LIT_COUNT; k++) {
+	if (literals[k].position != k) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+static_assert(sizeof(literals) / sizeof(literals[0]) == LIT_COUNT,
+	"one literal per position");
+static_assert(LiteralsInOrder(), "the literals follow enum Literal");
 
 /*
  * FindSymdiff --
@@ -80,7 +99,7 @@ FindSymdiff(Tcl_Interp *interp, ConstantData *constantData)
 const char *
 LiteralText(Literal position)
 {
-    return literals[position];
+    return literals[position].text;
 }
 
 /*
@@ -131,7 +150,7 @@ Kivran_Init(Tcl_Interp *interp)
     constantData->literalObjs = static_cast<Tcl_Obj **>(
 	    AllocBytes(LIT_COUNT * sizeof(Tcl_Obj *)));
     for (int i = 0; i < LIT_COUNT; i++) {
-	constantData->literalObjs[i] = Tcl_NewStringObj(literals[i], -1);
+	constantData->literalObjs[i] = Tcl_NewStringObj(literals[i].text, -1);
 	Tcl_IncrRefCount(constantData->literalObjs[i]);
     }
     constantData->haveSymdiff = 0;
