@@ -21,13 +21,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include <tcl.h>
-
-#ifdef KIVRAN_SYSTEM_ALLOC
-#include <cstdlib>
-#endif
 
 namespace kivran {
 
@@ -46,11 +43,15 @@ constexpr std::uint64_t kMaxAllocBytes =
 	static_cast<std::uint64_t>(std::numeric_limits<AllocSize>::max()) - 4096;
 
 /*
+ *----------------------------------------------------------------------
+ *
  * AllocBytes --
  *
  *	size bytes, uninitialised.  Does not return on failure (the
  *	interpreter's allocator panics; the system allocator is made to do
  *	the same), so it is meant for small fixed-size records.
+ *
+ *----------------------------------------------------------------------
  */
 
 inline void *
@@ -68,10 +69,14 @@ AllocBytes(std::size_t size)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * AttemptBytes --
  *
  *	size bytes, uninitialised, or null when the allocator cannot provide
  *	them.  size must not exceed kMaxAllocBytes.
+ *
+ *----------------------------------------------------------------------
  */
 
 inline void *
@@ -85,9 +90,13 @@ AttemptBytes(std::size_t size)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * FreeBytes --
  *
  *	Releases storage of AllocBytes or AttemptBytes; null is ignored.
+ *
+ *----------------------------------------------------------------------
  */
 
 inline void

@@ -17,9 +17,13 @@ namespace {
 const char *const errorPrefix = "KIVRAN";
 
 /*
+ *----------------------------------------------------------------------
+ *
  * CauseWord --
  *
  *	The word after KIVRAN for a cause found by the command layer.
+ *
+ *----------------------------------------------------------------------
  */
 
 const char *
@@ -41,12 +45,16 @@ CauseWord(ErrorCause cause)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * DriverWord --
  *
  *	The word after KIVRAN for a failure the driver returned as ISTATE.
  *	ACCURACY stands for both returns of too much accuracy: after steps
  *	(ISTATE -2) and at the start of a problem (ISTATE -3, which the
  *	caller tells apart from other rejected input).
+ *
+ *----------------------------------------------------------------------
  */
 
 const char *
@@ -73,9 +81,13 @@ DriverWord(int istate, bool accuracy)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * CodeList --
  *
  *	A new list {KIVRAN word}, to which a caller may append details.
+ *
+ *----------------------------------------------------------------------
  */
 
 Tcl_Obj *

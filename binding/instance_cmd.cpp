@@ -18,6 +18,8 @@ namespace {
 const char *const commandNames[] = {"continue", "run", "status", nullptr};
 
 /*
+ *----------------------------------------------------------------------
+ *
  * ProgressOutputs --
  *
  *	The values status reports from the driver's optional outputs.  A
@@ -25,6 +27,8 @@ const char *const commandNames[] = {"continue", "run", "status", nullptr};
  *	a failed evaluation (ISTATE -99) never got that far, so for it they
  *	are read from the state blocks, which show where that call had got
  *	to: the steps and evaluations it completed and its step data.
+ *
+ *----------------------------------------------------------------------
  */
 
 struct ProgressOutputs {
@@ -53,6 +57,8 @@ ReadProgressOutputs(const SolverInst *instance)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * StatusReport --
  *
  *	Builds the status list: key and value pairs from the stored ISTATE
@@ -62,6 +68,8 @@ ReadProgressOutputs(const SolverInst *instance)
  *	and IMXER only after repeated error-test or convergence failures
  *	(ISTATE -4 or -5), so those pairs appear only then.  Reads nothing
  *	else and changes nothing.
+ *
+ *----------------------------------------------------------------------
  */
 
 Tcl_Obj *
@@ -109,10 +117,14 @@ StatusReport(const SolverInst *instance)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * StatusCmd --
  *
  *	solver status: takes no further word.  Returns TCL_OK with the
  *	report as the result, or TCL_ERROR with the usage message.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -128,10 +140,14 @@ StatusCmd(const SolverInst *instance, Tcl_Interp *interp, int objc,
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Dispatch --
  *
  *	Carries out one recognised subcommand; run and continue belong to
  *	the run procedure, which adjusts ISTATE for the one it was given.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -152,6 +168,8 @@ Dispatch(SolverInst *instance, Tcl_Interp *interp, Subcommand subcommand,
 }   /* namespace */
 
 /*
+ *----------------------------------------------------------------------
+ *
  * SolverInstCmd --
  *
  *	Object command of a solver: "solver command ?args?".  Returns TCL_OK
@@ -159,6 +177,8 @@ Dispatch(SolverInst *instance, Tcl_Interp *interp, Subcommand subcommand,
  *	the subcommand runs, so that deleting the solver's command from a
  *	script the subcommand evaluates (a model expression, a variable
  *	trace) only defers the release until the subcommand has returned.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -185,11 +205,15 @@ SolverInstCmd(void *clientData, Tcl_Interp *interp, int objc,
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * SolverInstDeleteCmd --
  *
  *	Deletion callback of a solver's command: the instance is released at
  *	once, or, while a subcommand of it is in progress, when that
  *	subcommand lets go of it.
+ *
+ *----------------------------------------------------------------------
  */
 
 void
@@ -199,6 +223,8 @@ SolverInstDeleteCmd(void *clientData)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * SolverInstDelete --
  *
  *	Releases a solver and everything it owns: its object references, its
@@ -206,6 +232,8 @@ SolverInstDeleteCmd(void *clientData)
  *	record with the last hold), its ATOL array and the record itself.
  *	Also used for a solver whose creation failed part way, so every
  *	field may still be null.
+ *
+ *----------------------------------------------------------------------
  */
 
 void

@@ -14,6 +14,8 @@
 namespace kivran {
 
 /*
+ *----------------------------------------------------------------------
+ *
  * JacobianObjCmd --
  *
  *	::kivran::jacobian model.  Returns TCL_OK with the rows as the
@@ -22,6 +24,8 @@ namespace kivran {
  *	differentiator's refusal naming the expression (error code
  *	{KIVRAN JACOBIAN cause}).  It needs no package record: it lives
  *	apart from the solvers and their shared literals.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -59,12 +63,16 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * BuiltInJacobian --
  *
  *	The Jacobian of a new solver's model by the built-in differentiator,
  *	or null when it refuses an expression: the solver then forms
  *	Jacobians by difference quotients, and nothing is reported.  The
  *	model is a valid list of 2*neq elements (checked at creation).
+ *
+ *----------------------------------------------------------------------
  */
 
 Tcl_Obj *

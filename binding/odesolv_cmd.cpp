@@ -58,10 +58,14 @@ struct CreationPlan {
 };
 
 /*
+ *----------------------------------------------------------------------
+ *
  * AllocRecord --
  *
  *	Storage for one record of a fixed small size, filled with zeros
  *	(the allocator does not return on failure).
+ *
+ *----------------------------------------------------------------------
  */
 
 template <typename T>
@@ -74,11 +78,15 @@ AllocRecord()
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * AttemptZeroedArray --
  *
  *	An array of count elements filled with zeros, or null when its size
  *	exceeds what the allocator accepts or the allocator fails.  A count
  *	of 0 still gets one element, so that every array has an address.
+ *
+ *----------------------------------------------------------------------
  */
 
 template <typename T>
@@ -98,10 +106,14 @@ AttemptZeroedArray(std::int64_t count)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * ReplaceObj --
  *
  *	Stores value in a field that holds one reference: the new value is
  *	held first, then the previous one (if any) released.
+ *
+ *----------------------------------------------------------------------
  */
 
 void
@@ -115,11 +127,15 @@ ReplaceObj(Tcl_Obj **field, Tcl_Obj *value)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * NewInstance --
  *
  *	A solver record with the defaults of a new solver.  It takes over the
  *	creation command's hold on the package record, so that releasing a
  *	half-built instance gives that hold back.
+ *
+ *----------------------------------------------------------------------
  */
 
 SolverInst *
@@ -139,11 +155,15 @@ NewInstance(Tcl_Interp *interp, ConstantData *constantData)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Discard --
  *
  *	Releases a solver that never got its command, with everything it
  *	holds so far, including the hold on the package record.  Returns
  *	TCL_ERROR, the code of every failed creation.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -154,11 +174,15 @@ Discard(SolverInst *instance)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * ReadAtol --
  *
  *	Replaces ATOL by the elements of value, each read as a double.  On a
  *	malformed list or element the previous array stays and the
  *	interpreter's message is the result.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -185,10 +209,14 @@ ReadAtol(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * ApplyOption --
  *
  *	Applies one option to its value word.  Returns TCL_ERROR with the
  *	interpreter's conversion or list message when the value is not valid.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -237,6 +265,8 @@ ApplyOption(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * ParseOptions --
  *
  *	Reads the options from objv[1] on.  Every option word begins with
@@ -246,6 +276,8 @@ ApplyOption(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
  *	options without a value.  An option in the last position has no
  *	value: the usage error, and nothing past the last word is read.
  *	On success *modelStart is the index of the first model word.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -283,12 +315,16 @@ ParseOptions(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * ReadModel --
  *
  *	Takes the model from the words objv[start..objc-1]: one word is the
  *	whole model as a list of pairs; an even number of words, at least
  *	two, are the pairs themselves.  Sets model (one reference) and the
  *	planned number of equations.  Nothing inside the model is checked.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -322,10 +358,14 @@ ReadModel(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * ChooseToleranceKind --
  *
  *	ITOL 1 for one ATOL value (whatever the number of equations), 2 for
  *	one per variable; any other count fails with the ATOL message.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -345,10 +385,14 @@ ChooseToleranceKind(Tcl_Interp *interp, SolverInst *instance,
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * NameClash --
  *
  *	Makes the message before + name + after the result and returns
  *	TCL_ERROR.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -363,6 +407,8 @@ NameClash(Tcl_Interp *interp, const char *before, const char *name,
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * CheckNames --
  *
  *	The state variables, the independent variable and the roots variable
@@ -370,6 +416,8 @@ NameClash(Tcl_Interp *interp, const char *before, const char *name,
  *	of its own, so a name given twice would have one value overwrite the
  *	other (and the roots list would end up in the state).  Names are
  *	compared as written.  Fails with a message naming the variable.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -408,6 +456,8 @@ CheckNames(Tcl_Interp *interp, const SolverInst *instance)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * AskSymbolicJacobian --
  *
  *	Evaluates the differentiator's jacobian command with the model list.
@@ -415,6 +465,8 @@ CheckNames(Tcl_Interp *interp, const SolverInst *instance)
  *	the result is cleared and the solver goes without one (difference
  *	quotients).  Both words are held during the call, since the script
  *	may do anything, including deleting ::kivran::odesolv.
+ *
+ *----------------------------------------------------------------------
  */
 
 void
@@ -436,6 +488,8 @@ AskSymbolicJacobian(Tcl_Interp *interp, SolverInst *instance)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * AllocateWorkArrays --
  *
  *	Sizes and allocates Y, RWORK, IWORK, ROOTFLAGS and the three state
@@ -446,6 +500,8 @@ AskSymbolicJacobian(Tcl_Interp *interp, SolverInst *instance)
  *	allocator cannot provide an array, the creation fails with a message
  *	naming the number of equations (arrays already obtained are released
  *	with the instance).
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -498,6 +554,8 @@ AllocateWorkArrays(Tcl_Interp *interp, SolverInst *instance,
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * RegisterInstance --
  *
  *	Creates the command ::kivran::solver<address> for a finished
@@ -505,6 +563,8 @@ AllocateWorkArrays(Tcl_Interp *interp, SolverInst *instance,
  *	by an interpreter that is being deleted (the differentiator's script
  *	may have done that); the instance is then released here and the
  *	creation fails.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -526,6 +586,8 @@ RegisterInstance(Tcl_Interp *interp, SolverInst *instance)
 }   /* namespace */
 
 /*
+ *----------------------------------------------------------------------
+ *
  * OdesolvObjCmd --
  *
  *	::kivran::odesolv ?-flag value?... ?--? name expr ?name expr?...,
@@ -536,6 +598,8 @@ RegisterInstance(Tcl_Interp *interp, SolverInst *instance)
  *	The package record is held for the whole command, because the
  *	symbolic-Jacobian request runs arbitrary script that may delete
  *	::kivran::odesolv; the new solver keeps that hold as its own.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -586,10 +650,14 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * OdesolvDeleteObjCmd --
  *
  *	Deletion callback of ::kivran::odesolv: gives back the command's
  *	hold on the package record, releasing the record with the last hold.
+ *
+ *----------------------------------------------------------------------
  */
 
 void

@@ -67,12 +67,16 @@ static_assert(sizeof(literals) / sizeof(literals[0]) == LIT_COUNT,
 static_assert(LiteralsInOrder(), "the literals follow enum Literal");
 
 /*
+ *----------------------------------------------------------------------
+ *
  * FindSymdiff --
  *
  *	Looks once for the package math::symdiff (1.0 or a later compatible
  *	version), whose jacobian command then gives the Jacobians of solvers
  *	created without -jacobian; without it the built-in differentiator
  *	does.  A failed lookup leaves no message behind.
+ *
+ *----------------------------------------------------------------------
  */
 
 void
@@ -90,10 +94,14 @@ FindSymdiff(Tcl_Interp *interp, ConstantData *constantData)
 }   /* namespace */
 
 /*
+ *----------------------------------------------------------------------
+ *
  * LiteralText --
  *
  *	The text of a shared literal, for a command that holds no package
  *	record (::kivran::jacobian) and so makes its message object anew.
+ *
+ *----------------------------------------------------------------------
  */
 
 const char *
@@ -103,11 +111,15 @@ LiteralText(Literal position)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * DeleteConstantData --
  *
  *	Releases the package record once its last holder (the creation
  *	command or a solver) has let go: drops the record's reference to
  *	each literal object, then frees the pointer array and the record.
+ *
+ *----------------------------------------------------------------------
  */
 
 void
@@ -123,12 +135,16 @@ DeleteConstantData(ConstantData *constantData)
 }   /* namespace kivran */
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Kivran_Init --
  *
  *	Entry point called by the interpreter's loader, once per interpreter.
  *	Returns TCL_OK, or TCL_ERROR with the message of the stubs binding or
  *	of the package provide in the result (nothing allocated then).  The
  *	absence of a symbolic differentiator is not an error.
+ *
+ *----------------------------------------------------------------------
  */
 
 int

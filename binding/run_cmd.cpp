@@ -21,7 +21,6 @@
 #include "kernels/views.h"
 
 namespace kivran {
-
 namespace {
 
 /*

@@ -119,11 +119,15 @@ struct AbortPoint {
 struct EvalAbort {};
 
 /*
+ *----------------------------------------------------------------------
+ *
  * ScopedAssignment --
  *
  *	Gives a variable a value until the object ends, then puts back the
  *	value it had before, whichever way the frame is left.  Made empty, it
  *	assigns nothing until Assign is called (at most once).
+ *
+ *----------------------------------------------------------------------
  */
 
 template <typename T>
@@ -215,6 +219,8 @@ int SolverInstRunCmd(SolverInst *instance, Tcl_Interp *interp,
 	Subcommand subcommand, int objc, Tcl_Obj *const objv[]);
 
 /*
+ *----------------------------------------------------------------------
+ *
  * SolverUse --
  *
  *	One command's use of a solver, from Enter to the end of the object:
@@ -222,6 +228,8 @@ int SolverInstRunCmd(SolverInst *instance, Tcl_Interp *interp,
  *	private lists published to the callbacks, and the messages of the
  *	latest driver call.  Drive makes one driver call; run and continue
  *	make one, a trajectory one per output point and root (run_cmd.cpp).
+ *
+ *----------------------------------------------------------------------
  */
 
 enum class DriveOutcome {

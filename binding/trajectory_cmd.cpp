@@ -55,11 +55,15 @@ constexpr int DIRECTION_RISE = 1;
 static_assert(DIRECTION_ANY == 0, "a zeroed -direction array means both");
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Array --
  *
  *	A zero-initialised array whose length is fixed when it is made,
  *	freed with the object.  (Out-of-line members of the standard
  *	containers would be exported from the library; these are not.)
+ *
+ *----------------------------------------------------------------------
  */
 
 template <typename T>
@@ -86,9 +90,13 @@ private:
 };
 
 /*
+ *----------------------------------------------------------------------
+ *
  * TrajectoryArgs --
  *
  *	The checked arguments of one trajectory.
+ *
+ *----------------------------------------------------------------------
  */
 
 struct TrajectoryArgs {
@@ -449,9 +457,13 @@ private:
 };
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Trajectory::RootValue --
  *
  *	g of root function k (from 0) at the point of the last return.
+ *
+ *----------------------------------------------------------------------
  */
 
 double
@@ -462,9 +474,13 @@ Trajectory::RootValue(int k) const
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Trajectory::NoteSign --
  *
  *	Remembers the sign of g of root function k unless g is 0 (or NaN).
+ *
+ *----------------------------------------------------------------------
  */
 
 void
@@ -478,9 +494,13 @@ Trajectory::NoteSign(int k, double g)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Trajectory::NoteSigns --
  *
  *	Remembers the sign of every g that is not 0 at the last return.
+ *
+ *----------------------------------------------------------------------
  */
 
 void
@@ -492,6 +512,8 @@ Trajectory::NoteSigns()
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Trajectory::NoteSignsAtStart --
  *
  *	Before a new problem: evaluates each root function at the initial
@@ -499,6 +521,8 @@ Trajectory::NoteSigns()
  *	integrator's first root check is about to do, to know the signs
  *	before a root at which g turns out exactly 0.  A failing expression
  *	leaves its sign unknown: the integrator will report the failure.
+ *
+ *----------------------------------------------------------------------
  */
 
 void
@@ -523,10 +547,14 @@ Trajectory::NoteSignsAtStart()
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Trajectory::StateList --
  *
  *	A new list of the state values of the last return, holding one
  *	reference.
+ *
+ *----------------------------------------------------------------------
  */
 
 Tcl_Obj *
@@ -542,11 +570,15 @@ Trajectory::StateList() const
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Trajectory::TakeRoots --
  *
  *	After a return at a root: records an event, with STATE, for each
  *	flagged function whose crossing passes its -direction filter.
  *	Returns true when one of them is terminal.
+ *
+ *----------------------------------------------------------------------
  */
 
 bool
@@ -584,10 +616,14 @@ Trajectory::TakeRoots(double T, Tcl_Obj *state)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Trajectory::AddRow --
  *
  *	Appends the row {T y1 ... yn} of the last return, made of the
  *	elements of STATE when given, else of new objects.
+ *
+ *----------------------------------------------------------------------
  */
 
 void
@@ -610,6 +646,8 @@ Trajectory::AddRow(double T, Tcl_Obj *state)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Trajectory::CallProgress --
  *
  *	Calls the -progress script with T and the fraction of the time span
@@ -617,6 +655,8 @@ Trajectory::AddRow(double T, Tcl_Obj *state)
  *	passed since its last call.  The variables hold the point reached
  *	while it runs.  Returns Break or ProgressError (its message and code in
  *	the interpreter) to stop, Done to go on.
+ *
+ *----------------------------------------------------------------------
  */
 
 Stop
@@ -728,10 +768,14 @@ Trajectory::Run(double *T)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Trajectory::SetEventsVariable --
  *
  *	Sets the events variable, when there is one, to the records so far.
  *	FLAGS is TCL_LEAVE_ERR_MSG, or 0 while an error is being returned.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -752,11 +796,15 @@ Trajectory::SetEventsVariable(int flags)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Trajectory::FailWithRows --
  *
  *	Completes an error return: the events variable gets the events so
  *	far and the return options the rows so far under -rows; message,
  *	errorCode and errorInfo stay as the failure left them.
+ *
+ *----------------------------------------------------------------------
  */
 
 int
@@ -845,10 +893,14 @@ Trajectory::Finish(Stop stop, double T)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Preserved --
  *
  *	Keeps a solver's record alive for the lifetime of the object: a
  *	script the trajectory runs may delete the solver's command.
+ *
+ *----------------------------------------------------------------------
  */
 
 class Preserved {

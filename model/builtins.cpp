@@ -10,12 +10,12 @@
  *	makes the same calls and leaves every non-finite value to Tcl.
  */
 
-#include "model/builtins.h"
-
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+
+#include "model/builtins.h"
 
 namespace kivran {
 namespace model {
@@ -105,11 +105,15 @@ struct Reference {
 };
 
 /*
+ *----------------------------------------------------------------------
+ *
  * EvalWords --
  *
  *	Evaluates the words of a command at global level and returns its
  *	result as a string, or false on an error.  The interpreter's result
  *	is the caller's to save.
+ *
+ *----------------------------------------------------------------------
  */
 
 bool
@@ -144,12 +148,16 @@ ProcText(Tcl_Interp *interp, const char *what, Tcl_Obj *name,
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * CaptureReference --
  *
  *	Records every built-in as a fresh interpreter with its script
  *	library has it.  A built-in missing there keeps an empty record,
  *	which no command matches.  Called once per process (the
  *	initialisation of a local static, which C++ makes thread-safe).
+ *
+ *----------------------------------------------------------------------
  */
 
 Reference
@@ -182,11 +190,15 @@ CaptureReference()
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * SameAsReference --
  *
  *	Whether the command `token` of interp is built-in f: the same C
  *	implementation, or a procedure with the same arguments and body; and
  *	in either case without execution traces, which would see the calls.
+ *
+ *----------------------------------------------------------------------
  */
 
 bool

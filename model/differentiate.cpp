@@ -8,10 +8,10 @@
  *	would write it and an identically zero entry is one constant 0.
  */
 
-#include "model/differentiate.h"
-
 #include <cmath>
 #include <vector>
+
+#include "model/differentiate.h"
 
 namespace kivran {
 namespace model {
@@ -23,6 +23,8 @@ constexpr double kLn10 = 2.302585092994045684017991454684364208;
 using NodeId = std::int32_t;
 
 /*
+ *----------------------------------------------------------------------
+ *
  * TypeOf --
  *
  *	Tcl's type of a new node's value: arithmetic is a double as soon as
@@ -30,6 +32,8 @@ using NodeId = std::int32_t;
  *	logic give integers; ?: does not unify its branches; abs, min and
  *	max give (the magnitude of) an argument, every other function a
  *	double.
+ *
+ *----------------------------------------------------------------------
  */
 
 ValueType
@@ -259,6 +263,8 @@ Builder::Mul(NodeId a, NodeId b)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Div --
  *
  *	u'/c keeps the division (correctly rounded, and as a person writes
@@ -268,6 +274,8 @@ Builder::Mul(NodeId a, NodeId b)
  *	2: the model divided a double), so an integer constant divisor
  *	becomes a real one and an otherwise integer-capable numerator is
  *	multiplied by the real 1.0 first.
+ *
+ *----------------------------------------------------------------------
  */
 
 NodeId
@@ -411,10 +419,14 @@ Deriver::D(NodeId n)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * LogOf --
  *
  *	log(u), folded when u is a constant (a non-positive constant folds
  *	to a non-finite number, which the printer refuses).
+ *
+ *----------------------------------------------------------------------
  */
 
 NodeId
@@ -427,12 +439,16 @@ Deriver::LogOf(NodeId u)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Power --
  *
  *	d(u^v) for u**v and pow(u, v), n being the power itself: v u^(v-1) u'
  *	for a constant exponent, u^v log(u) v' for a constant base, and
  *	u^v (v' log(u) + v u'/u) otherwise.  The lowered exponent is real, so
  *	u**(v-1) never becomes integer exponentiation.
+ *
+ *----------------------------------------------------------------------
  */
 
 NodeId
@@ -457,11 +473,15 @@ Deriver::Power(NodeId n, NodeId u, NodeId v, bool asCall)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Extremum --
  *
  *	min (max) returns the first argument strictly below (above) all
  *	before it, so its derivative is that argument's: a chain of ?: over
  *	the same comparisons, min(a, b)' = b < a ? b' : a'.
+ *
+ *----------------------------------------------------------------------
  */
 
 NodeId

@@ -7,8 +7,6 @@
  *	is the built-in in the caller's namespace, and print the entries.
  */
 
-#include "model/jacobian.h"
-
 #include <algorithm>
 #include <string>
 #include <unordered_set>
@@ -17,6 +15,7 @@
 #include "model/builtins.h"
 #include "model/differentiate.h"
 #include "model/expr.h"
+#include "model/jacobian.h"
 #include "model/print.h"
 
 namespace kivran {
@@ -62,10 +61,14 @@ MayAliasState(const Expr &expr, const std::unordered_set<std::string> &states)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * DescribeRefusal --
  *
  *	Why the parser refused an expression, in the terms of the message,
  *	with the word of its error code.
+ *
+ *----------------------------------------------------------------------
  */
 
 void
@@ -140,12 +143,16 @@ MentionedStates(const Expr &expr, std::vector<char> &seen,
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * EntryText --
  *
  *	The printed derivative.  A constant entry is written as a double
  *	even where it is one of the model's integer constants (d/dx 3*$x is
  *	"3.0"), so that a script computing with the entry gets real
  *	arithmetic.  false when no text means the same.
+ *
+ *----------------------------------------------------------------------
  */
 
 bool
@@ -160,11 +167,15 @@ EntryText(const Expr &expr, std::int32_t n, const NameTable &names,
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * RowOf --
  *
  *	Differentiates one parsed expression and fills entries (neq slots,
  *	all the shared zero on entry) with new objects for the mentioned
  *	variables.  Returns false with failure's reason set.
+ *
+ *----------------------------------------------------------------------
  */
 
 bool

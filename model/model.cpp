@@ -5,11 +5,11 @@
  *	names (see model.h).
  */
 
-#include "model/model.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "model/model.h"
 
 namespace kivran {
 namespace model {
@@ -136,11 +136,15 @@ CompiledModel::CompileOne(Tcl_Interp *interp, Tcl_Obj *exprObj,
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * CompileJacobian --
  *
  *	Compiles a Jacobian of neq rows of neq entries, keeping the entries
  *	other than the constant 0.0 in row-major order: a Jacobian formation
  *	fills the matrix with zeros and writes only those.
+ *
+ *----------------------------------------------------------------------
  */
 
 void

@@ -167,11 +167,15 @@ struct Folded {
 };
 
 /*
+ *----------------------------------------------------------------------
+ *
  * ClassifyNumber --
  *
  *	Reads a value the interpreter produced as an integer that fits 64
  *	bits or as a double (infinities included).  Bignums, strings and
  *	booleans are not held by the form.
+ *
+ *----------------------------------------------------------------------
  */
 
 Folded
@@ -207,6 +211,8 @@ ClassifyNumber(Tcl_Obj *value)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * FastLiteral --
  *
  *	Reads a plain decimal literal without the interpreter: an integer of
@@ -216,6 +222,8 @@ ClassifyNumber(Tcl_Obj *value)
  *	Returns false for anything that needs a closer look (octal, hex,
  *	binary, huge integers, overflow, underflow to zero or to a subnormal,
  *	words such as Inf): the interpreter then reads it.
+ *
+ *----------------------------------------------------------------------
  */
 
 bool
@@ -373,11 +381,15 @@ private:
 };
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Accept --
  *
  *	Consumes the operator token at the current position, after white
  *	space.  "*" does not match the first half of "**", "<" not that of
  *	"<=" or "<<", and so on, so that each token is Tcl's.
+ *
+ *----------------------------------------------------------------------
  */
 
 bool
@@ -601,12 +613,16 @@ Parser::ParsePrimary()
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * ParseNumber --
  *
  *	A numeric literal: the longest run of letters, digits, dots and
  *	underscores, with a sign after the exponent letter of a decimal
  *	number.  Plain decimal forms are read here; every other form goes to
  *	the interpreter, which either reads it as Tcl does or refuses it.
+ *
+ *----------------------------------------------------------------------
  */
 
 std::int32_t
@@ -643,12 +659,16 @@ Parser::ParseNumber()
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * ParseVariable --
  *
  *	$name, $ns::name, $name(index) with an index free of substitutions,
  *	or ${name}.  The name is matched against the state variables (the
  *	last of equal names, which is the value a run leaves there), then
  *	the independent variable; anything else is an other variable.
+ *
+ *----------------------------------------------------------------------
  */
 
 std::int32_t
@@ -722,11 +742,15 @@ Parser::ParseVariable()
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * ParseCall --
  *
  *	name(arg, ...) for a built-in name, the parenthesis right after the
  *	name.  Other words (true, eq, Inf, a user's function) are refused;
  *	a user's function may run script.
+ *
+ *----------------------------------------------------------------------
  */
 
 std::int32_t
@@ -778,12 +802,16 @@ Parser::ParseCall()
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * FoldText --
  *
  *	Evaluates text_[start, end) with the interpreter's expression
  *	evaluator.  A failure sets *why: the expression must stay with Tcl,
  *	which reports the failure whenever the part is evaluated (or never,
  *	in an untaken branch).
+ *
+ *----------------------------------------------------------------------
  */
 
 Folded
@@ -809,12 +837,16 @@ Parser::FoldText(std::size_t start, std::size_t end, Refusal *why)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * FoldConstants --
  *
  *	Replaces every largest subtree of numbers and operators below node n
  *	by its value as Tcl computes it.  A sign applied to a number is
  *	applied here (Tcl negates an integer or a double exactly so); every
  *	other constant operation is left to the interpreter.
+ *
+ *----------------------------------------------------------------------
  */
 
 void
@@ -860,6 +892,8 @@ Parser::FoldConstants(std::int32_t n)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Infer --
  *
  *	Gives every node reachable from the root Tcl's type, with other
@@ -867,6 +901,8 @@ Parser::FoldConstants(std::int32_t n)
  *	value would be Tcl's integer arithmetic or would need an integer the
  *	native form does not carry exactly.  Returns false on a refusal
  *	(left in result_ only when varType is Double).
+ *
+ *----------------------------------------------------------------------
  */
 
 bool
@@ -965,11 +1001,15 @@ Parser::Infer(ValueType varType)
 }
 
 /*
+ *----------------------------------------------------------------------
+ *
  * Parser::Run --
  *
  *	Parses the whole text, folds it, and types it twice: with other
  *	variables as doubles (whether it compiles at all) and as possibly
  *	integers (whether it stays exact when they hold integers).
+ *
+ *----------------------------------------------------------------------
  */
 
 ParseResult

@@ -8,14 +8,13 @@
  *	where Tcl would not need it, so that no reader misreads it.
  */
 
-#include "model/print.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "model/builtins.h"
+#include "model/print.h"
 
 namespace kivran {
 namespace model {

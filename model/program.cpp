@@ -8,9 +8,9 @@
  *	functions are the C library's, called as the interpreter calls them.
  */
 
-#include "model/program.h"
-
 #include <cmath>
+
+#include "model/program.h"
 
 namespace kivran {
 namespace model {
