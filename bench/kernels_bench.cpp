@@ -148,9 +148,10 @@ BM_Idamax(benchmark::State &state)
 std::vector<double>
 randomMatrix(int n, unsigned seed)
 {
-    std::vector<double> a = randomVector(static_cast<size_t>(n) * static_cast<size_t>(n), seed);
-    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
-	a[i * static_cast<size_t>(n) + i] += 2.0;
+    const size_t size = static_cast<size_t>(n);
+    std::vector<double> a = randomVector(size * size, seed);
+    for (size_t i = 0; i < size; ++i) {
+	a[i * size + i] += 2.0;
     }
     return a;
 }
@@ -197,10 +198,10 @@ randomBand(int n, int ml, int mu, unsigned seed)
 {
     const int ld = 2 * ml + mu + 1;
     const int m = ml + mu + 1;
-    std::vector<double> b = randomVector(static_cast<size_t>(ld) * static_cast<size_t>(n),
-	    seed);
-    for (size_t j = 0; j < static_cast<size_t>(n); ++j) {
-	b[j * static_cast<size_t>(ld) + static_cast<size_t>(m - 1)] += 2.0;
+    const size_t rows = static_cast<size_t>(ld), cols = static_cast<size_t>(n);
+    std::vector<double> b = randomVector(rows * cols, seed);
+    for (size_t j = 0; j < cols; ++j) {
+	b[j * rows + static_cast<size_t>(m - 1)] += 2.0;
     }
     return b;
 }
