@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "binding/solver.h"
+#include "model/interp_state.h"
 #include "kernels/views.h"
 
 namespace kivran {
@@ -416,12 +417,14 @@ Rebind(SolverInst *instance, NativeRun &run,
 {
     Tcl_Interp *interp = instance->interp;
     Tcl_Obj **elems = instance->abortJump.lists->modelElems;
-    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
-    bool traced = model::VariableTraced(interp, instance->indVarName);
-    for (int i = 0; i < instance->neq && !traced; i++) {
-	traced = model::VariableTraced(interp, elems[2 * i]);
+    bool traced = false;
+    {
+	model::SavedInterpState saved(interp);
+	traced = model::VariableTraced(interp, instance->indVarName);
+	for (int i = 0; i < instance->neq && !traced; i++) {
+	    traced = model::VariableTraced(interp, elems[2 * i]);
+	}
     }
-    Tcl_RestoreInterpState(interp, saved);
     if (traced) {
 	run.fullTcl = true;
 	return;

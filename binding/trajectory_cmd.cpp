@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "binding/solver.h"
+#include "model/interp_state.h"
 #include "kernels/views.h"
 
 namespace kivran {
@@ -811,9 +812,10 @@ int
 Trajectory::FailWithRows()
 {
     Tcl_Interp *interp = instance_->interp;
-    Tcl_InterpState failure = Tcl_SaveInterpState(interp, TCL_ERROR);
-    SetEventsVariable(0);
-    Tcl_RestoreInterpState(interp, failure);
+    {
+	model::SavedInterpState failure(interp, TCL_ERROR);
+	SetEventsVariable(0);
+    }
 
     /*
      * Only the code, the errorCode and the rows: errorInfo is left to
@@ -868,9 +870,10 @@ Trajectory::Finish(Stop stop, double T)
     case Stop::Abandoned:
 	return FailWithRows();
     case Stop::ProgressError: {
-	Tcl_InterpState failure = Tcl_SaveInterpState(interp, TCL_ERROR);
-	use_.WriteBack(T);
-	Tcl_RestoreInterpState(interp, failure);
+	{
+	    model::SavedInterpState failure(interp, TCL_ERROR);
+	    use_.WriteBack(T);
+	}
 	return FailWithRows();
     }
     case Stop::DriverFailed:

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "model/builtins.h"
+#include "model/interp_state.h"
 
 namespace kivran {
 namespace model {
@@ -278,7 +279,7 @@ ForeignFunctions(Tcl_Interp *interp, FuncMask used)
 	return 0;
     }
     static const Reference ref = CaptureReference();
-    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    SavedInterpState saved(interp);
     FuncMask foreign = 0;
     for (int f = 0; f < kFuncCount; f++) {
 	Func func = static_cast<Func>(f);
@@ -292,7 +293,6 @@ ForeignFunctions(Tcl_Interp *interp, FuncMask used)
 	    foreign |= MaskOf(func);
 	}
     }
-    Tcl_RestoreInterpState(interp, saved);
     return foreign;
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/interp_state.h"
 #include "model/model.h"
 
 namespace kivran {
@@ -266,7 +267,7 @@ CompiledModel::Bind(Tcl_Interp *interp, std::vector<Tcl_Obj *> stateValues,
 	return;
     }
     std::sort(stateValues.begin(), stateValues.end());
-    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    SavedInterpState saved(interp);
     for (std::size_t k = 0; k < varNames.size(); k++) {
 	if (VariableTraced(interp, varNames[k])) {
 	    binding->use[k] = VarUse::Traced;
@@ -284,7 +285,6 @@ CompiledModel::Bind(Tcl_Interp *interp, std::vector<Tcl_Obj *> stateValues,
 		    : VarUse::Number;
 	}
     }
-    Tcl_RestoreInterpState(interp, saved);
 }
 
 bool

@@ -22,6 +22,7 @@
 
 #include "model/builtins.h"
 #include "model/expr.h"
+#include "model/interp_state.h"
 
 namespace kivran {
 namespace model {
@@ -128,35 +129,6 @@ IsWordChar(char c)
 {
     return IsAlpha(c) || IsDigit(c) || c == '_';
 }
-
-/*
- * Saves the interpreter's result and error information on first use and
- * restores them when the parse ends: folding constants must leave no trace.
- */
-class QuietInterp {
-public:
-    explicit QuietInterp(Tcl_Interp *interp) : interp_(interp) {}
-    ~QuietInterp()
-    {
-	if (saved_ != nullptr) {
-	    Tcl_RestoreInterpState(interp_, saved_);
-	}
-    }
-    QuietInterp(const QuietInterp &) = delete;
-    QuietInterp &operator=(const QuietInterp &) = delete;
-
-    Tcl_Interp *Get()
-    {
-	if (saved_ == nullptr) {
-	    saved_ = Tcl_SaveInterpState(interp_, TCL_OK);
-	}
-	return interp_;
-    }
-
-private:
-    Tcl_Interp *interp_;
-    Tcl_InterpState saved_ = nullptr;
-};
 
 /* A constant as the interpreter computed it. */
 struct Folded {
@@ -308,7 +280,7 @@ class Parser {
 public:
     Parser(Tcl_Interp *interp, const char *text, std::size_t length,
 	    const NameTable &names, Expr *out)
-	: quiet_(interp), text_(text), length_(length), names_(names),
+	: quiet_(interp, TCL_OK, false), text_(text), length_(length), names_(names),
 	  e_(*out)
     {
     }
@@ -316,7 +288,8 @@ public:
     ParseResult Run();
 
 private:
-    QuietInterp quiet_;
+    /* Folding constants must leave no trace in the interpreter. */
+    SavedInterpState quiet_;
     const char *text_;
     std::size_t length_;
     std::size_t pos_ = 0;
@@ -817,7 +790,7 @@ Parser::ParseCall()
 Folded
 Parser::FoldText(std::size_t start, std::size_t end, Refusal *why)
 {
-    Tcl_Interp *interp = quiet_.Get();
+    Tcl_Interp *interp = quiet_.Save();
     Tcl_Obj *text = Tcl_NewStringObj(text_ + start,
 	    static_cast<Tcl_Size>(end - start));
     Tcl_IncrRefCount(text);
@@ -1068,7 +1041,7 @@ Parser::Run()
 		    static_cast<Tcl_Size>(length_));
 	    Tcl_IncrRefCount(text);
 	    double value = 0.0;
-	    int code = Tcl_ExprDoubleObj(quiet_.Get(), text, &value);
+	    int code = Tcl_ExprDoubleObj(quiet_.Save(), text, &value);
 	    Tcl_DecrRefCount(text);
 	    if (code != TCL_OK) {
 		return result_;

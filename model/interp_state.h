@@ -1,0 +1,69 @@
+/*
+ * interp_state.h --
+ *
+ *	One guard for the interpreter's result, return options and error
+ *	information.  Work that runs through the interpreter on the way (a
+ *	trace query, folding a constant, a resolution check, writing the
+ *	events variable after a failure) must leave the script seeing what
+ *	it would have seen without it.
+ */
+
+#ifndef KIVRAN_MODEL_INTERP_STATE_H
+#define KIVRAN_MODEL_INTERP_STATE_H
+
+#include <tcl.h>
+
+namespace kivran {
+namespace model {
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * SavedInterpState --
+ *
+ *	Saves the interpreter's state together with the completion code
+ *	CODE and puts it back when the object ends.  With saveNow false the
+ *	state is saved only at the first Save(), so that a caller who may
+ *	never touch the interpreter pays nothing.
+ *
+ *----------------------------------------------------------------------
+ */
+
+class SavedInterpState {
+public:
+    explicit SavedInterpState(Tcl_Interp *interp, int code = TCL_OK,
+	    bool saveNow = true)
+	: interp_(interp), code_(code)
+    {
+	if (saveNow) {
+	    Save();
+	}
+    }
+    ~SavedInterpState()
+    {
+	if (saved_ != nullptr) {
+	    (void) Tcl_RestoreInterpState(interp_, saved_);
+	}
+    }
+    SavedInterpState(const SavedInterpState &) = delete;
+    SavedInterpState &operator=(const SavedInterpState &) = delete;
+
+    /* Saves the state unless it is saved already; returns the interp. */
+    Tcl_Interp *Save()
+    {
+	if (saved_ == nullptr) {
+	    saved_ = Tcl_SaveInterpState(interp_, code_);
+	}
+	return interp_;
+    }
+
+private:
+    Tcl_Interp *interp_;
+    int code_;
+    Tcl_InterpState saved_ = nullptr;
+};
+
+}   /* namespace model */
+}   /* namespace kivran */
+
+#endif /* KIVRAN_MODEL_INTERP_STATE_H */
