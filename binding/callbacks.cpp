@@ -404,9 +404,12 @@ Flush(SolverInst *instance, NativeRun &run)
  * Rebind --
  *
  *	Binds the names for the native evaluation, right after the
- *	variables were written (written: the value objects they hold).  A
- *	state or independent variable with traces sends the rest of the run
- *	to Tcl.
+ *	variables were written (written: the value objects they hold, the
+ *	independent variable's first).  A state or independent variable
+ *	with traces sends the rest of the run to Tcl, and so does one that
+ *	no longer holds what was written to it: two of the names are one
+ *	variable (a qualified name, an upvar alias), whose expressions read
+ *	the value written last, not their own.
  *
  *----------------------------------------------------------------------
  */
@@ -417,15 +420,21 @@ Rebind(SolverInst *instance, NativeRun &run,
 {
     Tcl_Interp *interp = instance->interp;
     Tcl_Obj **elems = instance->abortJump.lists->modelElems;
-    bool traced = false;
+    bool byTcl = false;
     {
 	model::SavedInterpState saved(interp);
-	traced = model::VariableTraced(interp, instance->indVarName);
-	for (int i = 0; i < instance->neq && !traced; i++) {
-	    traced = model::VariableTraced(interp, elems[2 * i]);
+	byTcl = model::VariableTraced(interp, instance->indVarName);
+	for (int i = 0; i < instance->neq && !byTcl; i++) {
+	    byTcl = model::VariableTraced(interp, elems[2 * i]);
+	}
+	byTcl = byTcl || Tcl_ObjGetVar2(interp, instance->indVarName,
+		nullptr, 0) != written[0];
+	for (int i = 0; i < instance->neq && !byTcl; i++) {
+	    byTcl = Tcl_ObjGetVar2(interp, elems[2 * i], nullptr, 0)
+		    != written[static_cast<std::size_t>(i) + 1];
 	}
     }
-    if (traced) {
+    if (byTcl) {
 	run.fullTcl = true;
 	return;
     }
