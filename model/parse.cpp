@@ -14,6 +14,7 @@
  *	then stays with Tcl.
  */
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -97,6 +98,16 @@ namespace {
 
 /* Nesting of parentheses, calls and unary operators the parser accepts. */
 constexpr int kMaxNesting = 64;
+
+/*
+ * Longest path from the root of a parsed form to a leaf (a sum of n terms
+ * is a path of n nodes).  Folding, the program compiler, the
+ * differentiator and the printer walk the form recursively, and the
+ * parser itself recurses into the branches of ?: (a chain of n of them is
+ * that deep): the bound keeps them all far from the end of the stack.
+ * Deeper expressions are evaluated by Tcl.
+ */
+constexpr std::int32_t kMaxDepth = 1000;
 
 /* The interpreter's object types, looked up by name (public API). */
 struct TclTypes {
@@ -297,7 +308,9 @@ private:
     Expr &e_;
     ParseResult result_;
     int nesting_ = 0;
+    std::int32_t branches_ = 0;	/* ?: whose branches are being read */
     std::vector<bool> constTree_;	/* per node: numbers and operators */
+    std::vector<std::int32_t> depth_;	/* per node: longest path down */
 
     std::int32_t Refuse(Refusal why, bool hazard = true)
     {
@@ -393,6 +406,13 @@ Parser::NewNode(Node node, const std::int32_t *kids, int count,
 {
     node.textStart = static_cast<std::int32_t>(start);
     node.textEnd = static_cast<std::int32_t>(pos_);
+    std::int32_t depth = 1;
+    for (int k = 0; k < count; k++) {
+	depth = std::max(depth, depth_[Pos(kids[k])] + 1);
+    }
+    if (depth > kMaxDepth) {
+	return Refuse(Refusal::TooDeep);
+    }
     bool constant = node.op == Op::Const;
     if (node.op != Op::Call && node.op != Op::Const && count > 0) {
 	constant = true;
@@ -403,6 +423,8 @@ Parser::NewNode(Node node, const std::int32_t *kids, int count,
     std::int32_t index = e_.Add(node, kids, count);
     constTree_.resize(e_.nodes.size(), false);
     constTree_[Pos(index)] = constant;
+    depth_.resize(e_.nodes.size(), 0);
+    depth_[Pos(index)] = depth;
     return index;
 }
 
@@ -424,6 +446,9 @@ Parser::ParseCond()
     if (cond == 0 || !Accept("?")) {
 	return cond;
     }
+    if (++branches_ > kMaxDepth) {
+	return Refuse(Refusal::TooDeep);
+    }
     std::int32_t yes = ParseCond();
     if (yes == 0) {
 	return 0;
@@ -432,6 +457,7 @@ Parser::ParseCond()
 	return Refuse(Refusal::Syntax);
     }
     std::int32_t no = ParseCond();
+    branches_--;
     if (no == 0) {
 	return 0;
     }
@@ -1013,6 +1039,7 @@ Parser::Run()
     }
 
     constTree_.assign(e_.nodes.size(), false);
+    depth_.assign(e_.nodes.size(), 0);
     std::int32_t root = ParseCond();
     SkipSpace();
     if (root != 0 && pos_ != length_) {
