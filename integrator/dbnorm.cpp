@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "integrator/weighted_max.h"
 #include "kernels/views.h"
 #include "kivran/odesolv.h"
 
@@ -45,12 +46,8 @@ OdesolvDbnorm(const int *N, const double *A, const int *NRA, const int *ML,
 	for (int j = jFirst; j <= jLast; ++j) {
 	    sum += std::fabs(a(i - j + mu + 1, j)) / w(j);
 	}
-	double x = sum * w(i);
-	if (std::isnan(x)) {
-	    return x;
-	}
-	if (x > result) {
-	    result = x;
+	if (!foldMax(result, sum * w(i))) {
+	    break;
 	}
     }
     return result;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "integrator/weighted_max.h"
 #include "kernels/views.h"
 #include "kivran/odesolv.h"
 
@@ -45,12 +46,8 @@ OdesolvDfnorm(const int *N, const double *A, const double *W)
 	for (int j = 1; j <= n; ++j) {
 	    sum += std::fabs(a(i, j)) / w(j);
 	}
-	double x = sum * w(i);
-	if (std::isnan(x)) {
-	    return x;
-	}
-	if (x > result) {
-	    result = x;
+	if (!foldMax(result, sum * w(i))) {
+	    break;
 	}
     }
     return result;

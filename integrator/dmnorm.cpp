@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "integrator/weighted_max.h"
 #include "kernels/views.h"
 #include "kivran/odesolv.h"
 
@@ -35,12 +36,8 @@ OdesolvDmmorm(const int *N, const double *V, const double *W)
 
     double result = 0.0;
     for (int i = 1; i <= n; ++i) {
-	double x = std::fabs(v(i)) * w(i);
-	if (std::isnan(x)) {
-	    return x;
-	}
-	if (x > result) {
-	    result = x;
+	if (!foldMax(result, std::fabs(v(i)) * w(i))) {
+	    break;
 	}
     }
     return result;
