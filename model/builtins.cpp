@@ -14,6 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "model/builtins.h"
 #include "model/interp_state.h"
@@ -76,6 +77,11 @@ static_assert(sizeof(builtins) / sizeof(builtins[0])
 
 constexpr int kFuncCount = static_cast<int>(Func::Count);
 
+/* The commands of enum CoreCommand, in its order. */
+const char *const coreNames[] = {"::trace", "::tcl::info::args",
+	"::tcl::info::body"};
+constexpr int kCoreCount = sizeof(coreNames) / sizeof(coreNames[0]);
+
 /* Name of the command a function call resolves to. */
 void
 CommandName(Func func, char *buffer, std::size_t size)
@@ -96,13 +102,14 @@ CommandName(Func func, char *buffer, std::size_t size)
  * The built-ins as a fresh interpreter has them: the command procedure
  * and client data of each C command, and for the functions that the
  * interpreter's script library defines as procedures (min and max) the
- * argument list and body.
+ * argument list and body.  Also the implementations of the core commands.
  */
 struct Reference {
     Tcl_CmdInfo info[kFuncCount];
     std::string args[kFuncCount];
     std::string body[kFuncCount];
     bool isProc[kFuncCount];
+    Tcl_CmdInfo core[kCoreCount];
 };
 
 /*
@@ -148,6 +155,18 @@ ProcText(Tcl_Interp *interp, const char *what, Tcl_Obj *name,
 	    Tcl_NewStringObj(what, -1), name}, text);
 }
 
+/* The result of a core command as a string, or false on an error. */
+bool
+CoreText(Tcl_Interp *interp, CoreCommand command,
+	std::initializer_list<Tcl_Obj *> args, std::string *text)
+{
+    if (CallCoreCommand(interp, command, args) != TCL_OK) {
+	return false;
+    }
+    *text = Tcl_GetStringResult(interp);
+    return true;
+}
+
 /*
  *----------------------------------------------------------------------
  *
@@ -186,8 +205,26 @@ CaptureReference()
 		&& ProcText(fresh, "body", full, &reference.body[f]);
 	Tcl_DecrRefCount(full);
     }
+    /*
+     * Client data of the fresh interpreter's own would not outlive it: such
+     * a command is not called (none of these has any).
+     */
+    for (int k = 0; k < kCoreCount; k++) {
+	if (Tcl_GetCommandInfo(fresh, coreNames[k], &reference.core[k]) == 0
+		|| reference.core[k].objClientData != nullptr) {
+	    std::memset(&reference.core[k], 0, sizeof(Tcl_CmdInfo));
+	}
+    }
     Tcl_DeleteInterp(fresh);
     return reference;
+}
+
+/* The reference, captured at the first use in the process. */
+const Reference &
+TheReference()
+{
+    static const Reference ref = CaptureReference();
+    return ref;
 }
 
 /*
@@ -216,8 +253,9 @@ SameAsReference(Tcl_Interp *interp, const Reference &ref, int f,
     bool same;
     if (ref.isProc[f]) {
 	std::string args, body;
-	same = ProcText(interp, "args", full, &args) && args == ref.args[f]
-		&& ProcText(interp, "body", full, &body)
+	same = CoreText(interp, CoreCommand::InfoArgs, {full}, &args)
+		&& args == ref.args[f]
+		&& CoreText(interp, CoreCommand::InfoBody, {full}, &body)
 		&& body == ref.body[f];
     } else {
 	same = ref.info[f].objProc != nullptr
@@ -225,8 +263,8 @@ SameAsReference(Tcl_Interp *interp, const Reference &ref, int f,
 		&& info.objClientData == ref.info[f].objClientData;
     }
     std::string traces;
-    same = same && EvalWords(interp, {Tcl_NewStringObj("::trace", -1),
-	    Tcl_NewStringObj("info", -1), Tcl_NewStringObj("execution", -1),
+    same = same && CoreText(interp, CoreCommand::Trace,
+	    {Tcl_NewStringObj("info", -1), Tcl_NewStringObj("execution", -1),
 	    full}, &traces) && traces.empty();
     Tcl_DecrRefCount(full);
     return same;
@@ -278,7 +316,7 @@ ForeignFunctions(Tcl_Interp *interp, FuncMask used)
     if (used == 0) {
 	return 0;
     }
-    static const Reference ref = CaptureReference();
+    const Reference &ref = TheReference();
     SavedInterpState saved(interp);
     FuncMask foreign = 0;
     for (int f = 0; f < kFuncCount; f++) {
@@ -294,6 +332,46 @@ ForeignFunctions(Tcl_Interp *interp, FuncMask used)
 	}
     }
     return foreign;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * CallCoreCommand --
+ *
+ *	Calls the command procedure of the core command directly (see
+ *	builtins.h): no command lookup, so no renamed or wrapping command,
+ *	and no execution traces.
+ *
+ * Results:
+ *	The command's completion code, with its result in the interpreter;
+ *	TCL_ERROR when the reference lacks the command.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+CallCoreCommand(Tcl_Interp *interp, CoreCommand command,
+	std::initializer_list<Tcl_Obj *> args)
+{
+    const Tcl_CmdInfo &info = TheReference().core[static_cast<int>(command)];
+    std::vector<Tcl_Obj *> objv;
+    objv.push_back(Tcl_NewStringObj(coreNames[static_cast<int>(command)], -1));
+    objv.insert(objv.end(), args.begin(), args.end());
+    for (Tcl_Obj *word : objv) {
+	Tcl_IncrRefCount(word);
+    }
+    int code = TCL_ERROR;
+    if (info.objProc != nullptr) {
+	/* A command sets its result only when it has one. */
+	Tcl_ResetResult(interp);
+	code = info.objProc(info.objClientData, interp,
+		static_cast<int>(objv.size()), objv.data());
+    }
+    for (Tcl_Obj *word : objv) {
+	Tcl_DecrRefCount(word);
+    }
+    return code;
 }
 
 }   /* namespace model */

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include <tcl.h>
 
@@ -68,6 +69,23 @@ bool LookupBuiltin(const char *name, std::size_t length, Func *func);
  * evaluated by Tcl.
  */
 FuncMask ForeignFunctions(Tcl_Interp *interp, FuncMask used);
+
+/* Commands this layer itself runs in a script's interpreter. */
+enum class CoreCommand : std::uint8_t {
+    Trace,			/* ::trace */
+    InfoArgs,			/* ::tcl::info::args (info args) */
+    InfoBody			/* ::tcl::info::body (info body) */
+};
+
+/*
+ * Runs the command with the arguments given (after its name), in the
+ * current namespace and variable scope, by the implementation a fresh
+ * interpreter has: a script's rename, wrapper or execution trace of the
+ * command never sees the call.  The result is left in the interpreter,
+ * whose state the caller saves.
+ */
+int CallCoreCommand(Tcl_Interp *interp, CoreCommand command,
+	std::initializer_list<Tcl_Obj *> args);
 
 }   /* namespace model */
 }   /* namespace kivran */

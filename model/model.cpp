@@ -45,20 +45,13 @@ VarSlot(std::vector<Tcl_Obj *> &names, const std::string &name)
     return static_cast<std::int32_t>(names.size() - 1);
 }
 
-/* "::trace info variable name": true if it lists any trace. */
+/* "trace info variable name": true if it lists any trace. */
 bool
 TracesListed(Tcl_Interp *interp, Tcl_Obj *name)
 {
-    Tcl_Obj *words[4] = {Tcl_NewStringObj("::trace", -1),
-	    Tcl_NewStringObj("info", -1), Tcl_NewStringObj("variable", -1),
-	    name};
-    for (Tcl_Obj *word : words) {
-	Tcl_IncrRefCount(word);
-    }
-    int code = Tcl_EvalObjv(interp, 4, words, 0);
-    for (Tcl_Obj *word : words) {
-	Tcl_DecrRefCount(word);
-    }
+    int code = CallCoreCommand(interp, CoreCommand::Trace,
+	    {Tcl_NewStringObj("info", -1), Tcl_NewStringObj("variable", -1),
+	    name});
     if (code != TCL_OK) {
 	return true;		/* cannot tell: assume traced */
     }
