@@ -42,6 +42,7 @@
  *	    which gives its exact value or error.
  */
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
@@ -684,7 +685,8 @@ SolverInstEvalDeriv(int *NEQ, double *T, double *Y, double *YDOT)
  *	G: GVALS(k) = root function k at (T, Y), k = 1..NG, NG being the
  *	length of the root-function list (the NG argument is not read).
  *	Returns only when every entry has been written; otherwise abandons
- *	the driver call.
+ *	the driver call.  A caller of the run that asked for the values
+ *	(RunLists::firstRoots) gets a copy of them once.
  *
  *----------------------------------------------------------------------
  */
@@ -694,13 +696,17 @@ SolverInstEvalRoots(int *NEQ, double *T, double *Y, int * /*NG*/,
 	double *GVALS)
 {
     SolverInst *instance = InstanceOf(NEQ);
-    const RunLists &lists = *instance->abortJump.lists;
+    RunLists &lists = *instance->abortJump.lists;
     const model::CompiledModel *compiled = instance->compiled;
     bool matches = compiled != nullptr
 	    && compiled->roots.size() == static_cast<std::size_t>(lists.rootCount);
     ExprList list{lists.rootElems, 1, static_cast<int>(lists.rootCount),
 	    matches ? &compiled->roots : nullptr};
     EvalList(instance, *T, Y, list, GVALS);
+    if (lists.firstRoots != nullptr) {
+	std::copy(GVALS, GVALS + list.count, lists.firstRoots);
+	lists.firstRoots = nullptr;
+    }
 }
 
 /*

@@ -96,6 +96,8 @@ struct RunLists {
     Tcl_Obj *rowCopies = nullptr;	/* list of copies of the rows checked */
     int rowsChecked = 0;	/* rows 1..rowsChecked copied and checked */
     NativeRun *native = nullptr;	/* null: every evaluation by Tcl */
+    double *firstRoots = nullptr;	/* receives the values of the next
+				 * root evaluation, then null again */
 
     RunLists() = default;
     RunLists(const RunLists &) = delete;
@@ -256,6 +258,14 @@ public:
     int Report();
     /* T and y into the variables before a script runs between calls. */
     int LendVariables(double T);
+
+    /*
+     * The next root evaluation also writes its NG values to values (which
+     * must stay valid until then); FirstRootsPending tells whether it is
+     * still to come.
+     */
+    void CatchFirstRoots(double *values) { lists_.firstRoots = values; }
+    bool FirstRootsPending() const { return lists_.firstRoots != nullptr; }
 
     int RootCount() const { return static_cast<int>(lists_.rootCount); }
     Tcl_Obj *Messages() const { return messages_; }

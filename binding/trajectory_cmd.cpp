@@ -393,7 +393,9 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
  *	g at the point returned) is the sign after the crossing.  Where g is
  *	exactly 0 the crossing goes away from the last nonzero sign seen
  *	before: at an earlier return, or at the initial point of a new
- *	problem.  With none known (g was 0 there too) it counts as a rise.
+ *	problem, where the integrator's first evaluation of g is taken (the
+ *	callbacks copy it out).  With none known (g was 0 there too) it
+ *	counts as a rise.
  *
  *----------------------------------------------------------------------
  */
@@ -403,6 +405,7 @@ public:
     Trajectory(const TrajectoryArgs &args, SolverUse &use)
 	: args_(args), use_(use), instance_(args.instance),
 	  ng_(use.RootCount()), lastSign_(static_cast<size_t>(ng_)),
+	  startRoots_(static_cast<size_t>(ng_)),
 	  row_(static_cast<size_t>(instance_->neq) + 1)
     {
 	rows_ = Tcl_NewListObj(0, nullptr);
@@ -417,6 +420,7 @@ public:
 
     ~Trajectory()
     {
+	use_.CatchFirstRoots(nullptr);	/* startRoots_ goes now */
 	Tcl_DecrRefCount(rows_);
 	Tcl_DecrRefCount(events_);
 	for (Tcl_Obj *key : keys_) {
@@ -449,6 +453,8 @@ private:
     SolverInst *instance_;
     int ng_;
     Array<int> lastSign_;	/* last nonzero sign of each g, or 0 */
+    Array<double> startRoots_;	/* g at the start of a new problem */
+    bool startPending_ = false;	/* startRoots_ still to be noted */
     Array<Tcl_Obj *> row_;	/* elements of the row being built */
     Tcl_Obj *rows_;
     Tcl_Obj *events_;
@@ -517,11 +523,10 @@ Trajectory::NoteSigns()
  *
  * Trajectory::NoteSignsAtStart --
  *
- *	Before a new problem: evaluates each root function at the initial
- *	point, which the variables hold (they have just been read), as the
- *	integrator's first root check is about to do, to know the signs
- *	before a root at which g turns out exactly 0.  A failing expression
- *	leaves its sign unknown: the integrator will report the failure.
+ *	After a driver call of a new problem: remembers the signs of g at
+ *	the initial point, from the integrator's first evaluation of the
+ *	root functions (made there, with the state as doubles), once it has
+ *	happened.  A call that returned at once evaluated none yet.
  *
  *----------------------------------------------------------------------
  */
@@ -529,22 +534,13 @@ Trajectory::NoteSigns()
 void
 Trajectory::NoteSignsAtStart()
 {
-    Tcl_Interp *interp = instance_->interp;
-    for (int k = 0; k < ng_; k++) {
-	Tcl_Obj *expr = nullptr;
-	if (Tcl_ListObjIndex(nullptr, instance_->rootFunctions, k, &expr)
-		!= TCL_OK || expr == nullptr) {
-	    continue;
-	}
-	/* The script may change the list's type while this runs. */
-	Tcl_IncrRefCount(expr);
-	double g = 0.0;
-	if (Tcl_ExprDoubleObj(interp, expr, &g) == TCL_OK) {
-	    NoteSign(k, g);
-	}
-	Tcl_DecrRefCount(expr);
+    if (!startPending_ || use_.FirstRootsPending()) {
+	return;
     }
-    Tcl_ResetResult(interp);
+    startPending_ = false;
+    for (int k = 0; k < ng_; k++) {
+	NoteSign(k, startRoots_[static_cast<size_t>(k)]);
+    }
 }
 
 /*
@@ -727,7 +723,8 @@ Trajectory::Run(double *T)
 	/* GLEFT holds g where the integration is now. */
 	NoteSigns();
     } else if (ng_ > 0) {
-	NoteSignsAtStart();
+	startPending_ = true;
+	use_.CatchFirstRoots(startRoots_.data());
     }
 
     size_t next = 0;
@@ -736,6 +733,7 @@ Trajectory::Run(double *T)
 	if (use_.Drive(T, args_.times[next]) == DriveOutcome::Abandoned) {
 	    return Stop::Abandoned;
 	}
+	NoteSignsAtStart();
 	if (instance_->istate < 0) {
 	    return Stop::DriverFailed;
 	}
