@@ -421,18 +421,17 @@ Rebind(SolverInst *instance, NativeRun &run,
 {
     Tcl_Interp *interp = instance->interp;
     Tcl_Obj **elems = instance->abortJump.lists->modelElems;
+    auto notOwnValue = [interp](Tcl_Obj *name, Tcl_Obj *value) {
+	return model::VariableTraced(interp, name)
+		|| Tcl_ObjGetVar2(interp, name, nullptr, 0) != value;
+    };
     bool byTcl = false;
     {
 	model::SavedInterpState saved(interp);
-	byTcl = model::VariableTraced(interp, instance->indVarName);
+	byTcl = notOwnValue(instance->indVarName, written[0]);
 	for (int i = 0; i < instance->neq && !byTcl; i++) {
-	    byTcl = model::VariableTraced(interp, elems[2 * i]);
-	}
-	byTcl = byTcl || Tcl_ObjGetVar2(interp, instance->indVarName,
-		nullptr, 0) != written[0];
-	for (int i = 0; i < instance->neq && !byTcl; i++) {
-	    byTcl = Tcl_ObjGetVar2(interp, elems[2 * i], nullptr, 0)
-		    != written[static_cast<std::size_t>(i) + 1];
+	    byTcl = notOwnValue(elems[2 * i],
+		    written[static_cast<std::size_t>(i) + 1]);
 	}
     }
     if (byTcl) {
@@ -513,6 +512,38 @@ EvalByTcl(SolverInst *instance, NativeRun &run, const model::CompiledExpr &e,
     return value;
 }
 
+/*
+ *----------------------------------------------------------------------
+ *
+ * EvalCompiled --
+ *
+ *	One compiled expression at the run's last point: a constant as it
+ *	is, natively while no script has run in this evaluation and the
+ *	point and names allow it, by Tcl otherwise.  exprObj() gives the
+ *	expression's object and is called only for the Tcl evaluation.
+ *
+ *----------------------------------------------------------------------
+ */
+
+template <typename ExprObj>
+double
+EvalCompiled(SolverInst *instance, NativeRun &run,
+	const model::CompiledExpr &e, ExprObj exprObj, bool *scriptRan)
+{
+    if (e.kind == model::Kind::Constant) {
+	return e.constant;
+    }
+    double value = 0.0;
+    if (!*scriptRan && run.lastFinite
+	    && model::CompiledModel::NativeNow(e, run.binding)
+	    && model::Evaluate(e.program, run.lastY.data(), run.lastT,
+		    run.binding.values.data(), &value)
+		    == model::EvalOutcome::Value) {
+	return value;
+    }
+    return EvalByTcl(instance, run, e, exprObj(), scriptRan);
+}
+
 /* The expressions of one derivative or root evaluation. */
 struct ExprList {
     Tcl_Obj **objs;		/* expression k at objs[k * stride] */
@@ -560,20 +591,9 @@ EvalList(SolverInst *instance, double T, const double *Y,
 
     bool scriptRan = false;
     for (int k = 0; k < list.count; k++) {
-	const model::CompiledExpr &e = (*list.compiled)[
-		static_cast<std::size_t>(k)];
-	if (e.kind == model::Kind::Constant) {
-	    out[k] = e.constant;
-	    continue;
-	}
-	if (!scriptRan && run->lastFinite
-		&& model::CompiledModel::NativeNow(e, run->binding)
-		&& model::Evaluate(e.program, Y, T, run->binding.values.data(),
-			&out[k]) == model::EvalOutcome::Value) {
-	    continue;
-	}
-	out[k] = EvalByTcl(instance, *run, e, list.objs[k * list.stride],
-		&scriptRan);
+	out[k] = EvalCompiled(instance, *run,
+		(*list.compiled)[static_cast<std::size_t>(k)],
+		[&list, k] { return list.objs[k * list.stride]; }, &scriptRan);
     }
 }
 
@@ -761,23 +781,11 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
 	}
     }
     bool scriptRan = false;
-    const double *y = run->lastY.data();
     for (const model::JacobianEntry &entry : compiled->jacobian) {
-	const model::CompiledExpr &e = entry.expr;
-	double &out = jac(entry.row, entry.col);
-	if (e.kind == model::Kind::Constant) {
-	    out = e.constant;
-	    continue;
-	}
-	if (!scriptRan && run->lastFinite
-		&& model::CompiledModel::NativeNow(e, run->binding)
-		&& model::Evaluate(e.program, y, run->lastT,
-			run->binding.values.data(), &out)
-			== model::EvalOutcome::Value) {
-	    continue;
-	}
-	Tcl_Obj **row = CheckedRow(instance, lists, entry.row);
-	out = EvalByTcl(instance, *run, e, row[entry.col - 1], &scriptRan);
+	jac(entry.row, entry.col) = EvalCompiled(instance, *run, entry.expr,
+		[instance, &lists, &entry] {
+		    return CheckedRow(instance, lists, entry.row)[entry.col - 1];
+		}, &scriptRan);
     }
 }
 
