@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
-#include <memory>
+#include <vector>
 
 #include "binding/solver.h"
 #include "model/interp_state.h"
@@ -53,42 +53,6 @@ const char *const eventKeys[] = {"t", "root", "direction", "state"};
 constexpr int DIRECTION_FALL = -1;
 constexpr int DIRECTION_ANY = 0;
 constexpr int DIRECTION_RISE = 1;
-static_assert(DIRECTION_ANY == 0, "a zeroed -direction array means both");
-
-/*
- *----------------------------------------------------------------------
- *
- * Array --
- *
- *	A zero-initialised array whose length is fixed when it is made,
- *	freed with the object.  (Out-of-line members of the standard
- *	containers would be exported from the library; these are not.)
- *
- *----------------------------------------------------------------------
- */
-
-template <typename T>
-class Array {
-public:
-    Array() = default;
-    explicit Array(size_t size) { Reset(size); }
-    void Reset(size_t size)
-    {
-	data_.reset(size > 0 ? new T[size]() : nullptr);
-	size_ = size;
-    }
-    T &operator[](size_t i) { return data_[i]; }
-    const T &operator[](size_t i) const { return data_[i]; }
-    T *data() { return data_.get(); }
-    T *begin() { return data_.get(); }
-    T *end() { return data_.get() + size_; }
-    size_t size() const { return size_; }
-    const T &back() const { return data_[size_ - 1]; }
-
-private:
-    std::unique_ptr<T[]> data_;
-    size_t size_ = 0;
-};
 
 /*
  *----------------------------------------------------------------------
@@ -102,10 +66,10 @@ private:
 
 struct TrajectoryArgs {
     SolverInst *instance = nullptr;
-    Array<double> times;
+    std::vector<double> times;
     Tcl_Obj *eventsVar = nullptr;	/* not held: a word of the command */
-    Array<int> direction;		/* per root function, -1, 0 or 1 */
-    Array<char> terminal;		/* per root function, 1 terminal */
+    std::vector<int> direction;		/* per root function, -1, 0 or 1 */
+    std::vector<char> terminal;		/* per root function, 1 terminal */
     Tcl_Obj *progress = nullptr;	/* private copy of the prefix */
 
     TrajectoryArgs() = default;
@@ -193,7 +157,7 @@ FindSolver(Tcl_Interp *interp, Tcl_Obj *name)
  */
 
 int
-ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, Array<double> *times)
+ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, std::vector<double> *times)
 {
     Tcl_Size count = 0;
     Tcl_Obj **elems = nullptr;
@@ -204,7 +168,7 @@ ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, Array<double> *times)
     if (count == 0) {
 	return ValueError(interp, "no output times", nullptr, "");
     }
-    times->Reset(static_cast<size_t>(count));
+    times->assign(static_cast<size_t>(count), 0.0);
     for (size_t i = 0; i < times->size(); i++) {
 	if (Tcl_GetDoubleFromObj(interp, elems[i], &(*times)[i]) != TCL_OK) {
 	    SetErrorCause(interp, ErrorCause::Value);
@@ -234,7 +198,7 @@ ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, Array<double> *times)
 
 int
 ParseDirection(Tcl_Interp *interp, Tcl_Obj *list, int ng,
-	Array<int> *direction)
+	std::vector<int> *direction)
 {
     static const char *const message = "-direction must give -1, 0 or 1 "
 	    "for each root function of the solver, but got \"";
@@ -267,7 +231,7 @@ ParseDirection(Tcl_Interp *interp, Tcl_Obj *list, int ng,
 
 int
 ParseTerminal(Tcl_Interp *interp, Tcl_Obj *list, int ng,
-	Array<char> *terminal)
+	std::vector<char> *terminal)
 {
     Tcl_Size count = 0;
     Tcl_Obj **elems = nullptr;
@@ -323,8 +287,8 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	return TCL_ERROR;
     }
     const int ng = static_cast<int>(ngCount);
-    args->direction.Reset(static_cast<size_t>(ng));	/* DIRECTION_ANY */
-    args->terminal.Reset(static_cast<size_t>(ng));
+    args->direction.assign(static_cast<size_t>(ng), DIRECTION_ANY);	/* DIRECTION_ANY */
+    args->terminal.assign(static_cast<size_t>(ng), 0);
 
     for (int i = 3; i < objc; i += 2) {
 	int index = 0;
@@ -452,10 +416,10 @@ private:
     SolverUse &use_;
     SolverInst *instance_;
     int ng_;
-    Array<int> lastSign_;	/* last nonzero sign of each g, or 0 */
-    Array<double> startRoots_;	/* g at the start of a new problem */
+    std::vector<int> lastSign_;	/* last nonzero sign of each g, or 0 */
+    std::vector<double> startRoots_;	/* g at the start of a new problem */
     bool startPending_ = false;	/* startRoots_ still to be noted */
-    Array<Tcl_Obj *> row_;	/* elements of the row being built */
+    std::vector<Tcl_Obj *> row_;	/* elements of the row being built */
     Tcl_Obj *rows_;
     Tcl_Obj *events_;
     Tcl_Obj *keys_[KEYS];
@@ -956,7 +920,7 @@ TrajectoryObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
 	return TCL_ERROR;
     }
     /* The times must lead away from the current point, or start there. */
-    const Array<double> &times = args.times;
+    const std::vector<double> &times = args.times;
     if (times.size() > 1 && (times[0] - t) * (times[1] - times[0]) < 0.0) {
 	return ValueError(interp, "output times must lead away from the "
 		"current point, but start behind it", nullptr, "");
