@@ -550,7 +550,37 @@ struct ExprList {
     int stride;
     int count;
     const std::vector<model::CompiledExpr> *compiled;	/* or null */
+    model::UnitKind unit;	/* the unit of these expressions */
 };
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * EvalUnit --
+ *
+ *	All expressions of a unit at the run's last point, when every one of
+ *	them is native now (no script ran in this evaluation, the point is
+ *	finite).
+ *
+ * Results:
+ *	True with out[k] set to expression k's value; false when the unit
+ *	cannot be used now or some value may not be finite: the caller then
+ *	evaluates the expressions one by one, which decides each of them.
+ *
+ *----------------------------------------------------------------------
+ */
+
+bool
+EvalUnit(SolverInst *instance, NativeRun &run, model::UnitKind kind,
+	double *out)
+{
+    const model::Unit &unit = instance->compiled->UnitOf(kind);
+    return run.binding.unitNow[static_cast<std::size_t>(kind)]
+	    && run.lastFinite
+	    && unit.Evaluate(run.lastY.data(), run.lastT,
+		    run.binding.values.data(), run.frame.data(), out)
+		    == model::Unit::Outcome::Value;
+}
 
 /*
  *----------------------------------------------------------------------
@@ -589,6 +619,9 @@ EvalList(SolverInst *instance, double T, const double *Y,
 	return;
     }
 
+    if (EvalUnit(instance, *run, list.unit, out)) {
+	return;
+    }
     bool scriptRan = false;
     for (int k = 0; k < list.count; k++) {
 	out[k] = EvalCompiled(instance, *run,
@@ -693,7 +726,8 @@ SolverInstEvalDeriv(int *NEQ, double *T, double *Y, double *YDOT)
     SolverInst *instance = InstanceOf(NEQ);
     const model::CompiledModel *compiled = instance->compiled;
     ExprList list{instance->abortJump.lists->modelElems + 1, 2,
-	    instance->neq, compiled != nullptr ? &compiled->derivs : nullptr};
+	    instance->neq, compiled != nullptr ? &compiled->derivs : nullptr,
+	    model::UnitKind::Derivatives};
     EvalList(instance, *T, Y, list, YDOT);
 }
 
@@ -721,7 +755,7 @@ SolverInstEvalRoots(int *NEQ, double *T, double *Y, int * /*NG*/,
     bool matches = compiled != nullptr
 	    && compiled->roots.size() == static_cast<std::size_t>(lists.rootCount);
     ExprList list{lists.rootElems, 1, static_cast<int>(lists.rootCount),
-	    matches ? &compiled->roots : nullptr};
+	    matches ? &compiled->roots : nullptr, model::UnitKind::Roots};
     EvalList(instance, *T, Y, list, GVALS);
     if (lists.firstRoots != nullptr) {
 	std::copy(GVALS, GVALS + list.count, lists.firstRoots);
@@ -779,6 +813,13 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
 	for (int j = 1; j <= instance->neq; j++) {
 	    jac(j, i) = 0.0;
 	}
+    }
+    double *values = run->jacobianValues.data();
+    if (EvalUnit(instance, *run, model::UnitKind::Jacobian, values)) {
+	for (const model::JacobianEntry &entry : compiled->jacobian) {
+	    jac(entry.row, entry.col) = *values++;
+	}
+	return;
     }
     bool scriptRan = false;
     for (const model::JacobianEntry &entry : compiled->jacobian) {

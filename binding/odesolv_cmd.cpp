@@ -644,7 +644,7 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
     if (NativeEvaluationBuilt()) {
 	instance->compiled = model::CompiledModel::Compile(interp,
 		instance->model, instance->indVarName, instance->rootFunctions,
-		instance->jacobian);
+		instance->jacobian, EvaluationPolicy());
     }
     return RegisterInstance(interp, instance);
 }

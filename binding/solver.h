@@ -73,6 +73,8 @@ struct NativeRun {
     bool lastFinite = false;	/* the last point has no Inf or NaN */
     double lastT = 0.0;		/* the last point */
     std::vector<double> lastY;
+    std::vector<double> frame;	/* scratch of the units' evaluation */
+    std::vector<double> jacobianValues;	/* the Jacobian unit's values */
 };
 
 /*
@@ -314,6 +316,9 @@ int CopyOutModelVariables(SolverInst *instance, double T, const double *Y);
 
 /* Whether this build evaluates natively (evaluation_mode.cpp). */
 bool NativeEvaluationBuilt();
+
+/* How this build evaluates the natively compiled expressions. */
+model::UnitPolicy EvaluationPolicy();
 
 }   /* namespace kivran */
 
