@@ -23,64 +23,115 @@ namespace kivran {
 namespace model {
 namespace {
 
-/* Plain function pointers to the C library, as the interpreter calls it. */
-double (*const cAcos)(double) = ::acos;
-double (*const cAsin)(double) = ::asin;
-double (*const cAtan)(double) = ::atan;
-double (*const cCeil)(double) = ::ceil;
-double (*const cCos)(double) = ::cos;
-double (*const cCosh)(double) = ::cosh;
-double (*const cExp)(double) = ::exp;
-double (*const cFabs)(double) = ::fabs;
-double (*const cFloor)(double) = ::floor;
-double (*const cLog)(double) = ::log;
-double (*const cLog10)(double) = ::log10;
-double (*const cSin)(double) = ::sin;
-double (*const cSinh)(double) = ::sinh;
-double (*const cSqrt)(double) = ::sqrt;
-double (*const cTan)(double) = ::tan;
-double (*const cTanh)(double) = ::tanh;
-double (*const cAtan2)(double, double) = ::atan2;
-double (*const cFmod)(double, double) = ::fmod;
-double (*const cHypot)(double, double) = ::hypot;
-double (*const cPow)(double, double) = ::pow;
+/* The C library's routine of that name, as the interpreter calls it. */
+constexpr double (*C1(double (*fn)(double)))(double)
+{
+    return fn;
+}
+constexpr double (*C2(double (*fn)(double, double)))(double, double)
+{
+    return fn;
+}
 
-const BuiltinInfo builtins[] = {
-    {"abs", FuncKind::Unary, 1, 1, cFabs, nullptr},
-    {"acos", FuncKind::Unary, 1, 1, cAcos, nullptr},
-    {"asin", FuncKind::Unary, 1, 1, cAsin, nullptr},
-    {"atan", FuncKind::Unary, 1, 1, cAtan, nullptr},
-    {"atan2", FuncKind::Binary, 2, 2, nullptr, cAtan2},
-    {"ceil", FuncKind::Unary, 1, 1, cCeil, nullptr},
-    {"cos", FuncKind::Unary, 1, 1, cCos, nullptr},
-    {"cosh", FuncKind::Unary, 1, 1, cCosh, nullptr},
-    {"double", FuncKind::Identity, 1, 1, nullptr, nullptr},
-    {"exp", FuncKind::Unary, 1, 1, cExp, nullptr},
-    {"floor", FuncKind::Unary, 1, 1, cFloor, nullptr},
-    {"fmod", FuncKind::Binary, 2, 2, nullptr, cFmod},
-    {"hypot", FuncKind::Binary, 2, 2, nullptr, cHypot},
-    {"log", FuncKind::Unary, 1, 1, cLog, nullptr},
-    {"log10", FuncKind::Unary, 1, 1, cLog10, nullptr},
-    {"max", FuncKind::Maximum, 1, -1, nullptr, nullptr},
-    {"min", FuncKind::Minimum, 1, -1, nullptr, nullptr},
-    {"pow", FuncKind::Binary, 2, 2, nullptr, cPow},
-    {"sin", FuncKind::Unary, 1, 1, cSin, nullptr},
-    {"sinh", FuncKind::Unary, 1, 1, cSinh, nullptr},
-    {"sqrt", FuncKind::Unary, 1, 1, cSqrt, nullptr},
-    {"tan", FuncKind::Unary, 1, 1, cTan, nullptr},
-    {"tanh", FuncKind::Unary, 1, 1, cTanh, nullptr},
+constexpr TypeRule kDouble = TypeRule::Double;
+constexpr TypeRule kOfArgs = TypeRule::OfArguments;
+constexpr FuncOrigin kTcl = FuncOrigin::Tcl;
+
+/*
+ * The functions.  Adding one: its value in enum Func, its row here, its
+ * case in the differentiator's switch on DerivRule and, where Tcl has no
+ * such function, FuncOrigin::Package (the package then defines its
+ * command).
+ */
+constexpr BuiltinInfo builtins[] = {
+    {Func::Abs, "abs", FuncKind::Unary, 1, 1, C1(::fabs), nullptr,
+	kOfArgs, DerivRule::Abs, kTcl},
+    {Func::Acos, "acos", FuncKind::Unary, 1, 1, C1(::acos), nullptr,
+	kDouble, DerivRule::Acos, kTcl},
+    {Func::Asin, "asin", FuncKind::Unary, 1, 1, C1(::asin), nullptr,
+	kDouble, DerivRule::Asin, kTcl},
+    {Func::Atan, "atan", FuncKind::Unary, 1, 1, C1(::atan), nullptr,
+	kDouble, DerivRule::Atan, kTcl},
+    {Func::Atan2, "atan2", FuncKind::Binary, 2, 2, nullptr, C2(::atan2),
+	kDouble, DerivRule::Atan2, kTcl},
+    {Func::Ceil, "ceil", FuncKind::Unary, 1, 1, C1(::ceil), nullptr,
+	kDouble, DerivRule::PiecewiseConstant, kTcl},
+    {Func::Cos, "cos", FuncKind::Unary, 1, 1, C1(::cos), nullptr,
+	kDouble, DerivRule::Cos, kTcl},
+    {Func::Cosh, "cosh", FuncKind::Unary, 1, 1, C1(::cosh), nullptr,
+	kDouble, DerivRule::Cosh, kTcl},
+    {Func::Double, "double", FuncKind::Identity, 1, 1, nullptr, nullptr,
+	kDouble, DerivRule::Identity, kTcl},
+    {Func::Exp, "exp", FuncKind::Unary, 1, 1, C1(::exp), nullptr,
+	kDouble, DerivRule::Exp, kTcl},
+    {Func::Floor, "floor", FuncKind::Unary, 1, 1, C1(::floor), nullptr,
+	kDouble, DerivRule::PiecewiseConstant, kTcl},
+    {Func::Fmod, "fmod", FuncKind::Binary, 2, 2, nullptr, C2(::fmod),
+	kDouble, DerivRule::Fmod, kTcl},
+    {Func::Hypot, "hypot", FuncKind::Binary, 2, 2, nullptr, C2(::hypot),
+	kDouble, DerivRule::Hypot, kTcl},
+    {Func::Log, "log", FuncKind::Unary, 1, 1, C1(::log), nullptr,
+	kDouble, DerivRule::Log, kTcl},
+    {Func::Log10, "log10", FuncKind::Unary, 1, 1, C1(::log10), nullptr,
+	kDouble, DerivRule::Log10, kTcl},
+    {Func::Max, "max", FuncKind::Maximum, 1, -1, nullptr, nullptr,
+	kOfArgs, DerivRule::Maximum, kTcl},
+    {Func::Min, "min", FuncKind::Minimum, 1, -1, nullptr, nullptr,
+	kOfArgs, DerivRule::Minimum, kTcl},
+    {Func::Pow, "pow", FuncKind::Binary, 2, 2, nullptr, C2(::pow),
+	kDouble, DerivRule::Power, kTcl},
+    {Func::Sin, "sin", FuncKind::Unary, 1, 1, C1(::sin), nullptr,
+	kDouble, DerivRule::Sin, kTcl},
+    {Func::Sinh, "sinh", FuncKind::Unary, 1, 1, C1(::sinh), nullptr,
+	kDouble, DerivRule::Sinh, kTcl},
+    {Func::Sqrt, "sqrt", FuncKind::Unary, 1, 1, C1(::sqrt), nullptr,
+	kDouble, DerivRule::Sqrt, kTcl},
+    {Func::Tan, "tan", FuncKind::Unary, 1, 1, C1(::tan), nullptr,
+	kDouble, DerivRule::Tan, kTcl},
+    {Func::Tanh, "tanh", FuncKind::Unary, 1, 1, C1(::tanh), nullptr,
+	kDouble, DerivRule::Tanh, kTcl},
 };
+
+constexpr int kFuncCount = static_cast<int>(Func::Count);
+
+/* Each row's routine matches its kind, and it stands at its own place. */
+constexpr bool
+RowsInOrder()
+{
+    for (int f = 0; f < kFuncCount; f++) {
+	const BuiltinInfo &row = builtins[f];
+	bool fnOk = row.kind == FuncKind::Unary
+		? row.fn1 != nullptr && row.fn2 == nullptr
+		: row.kind == FuncKind::Binary
+		? row.fn1 == nullptr && row.fn2 != nullptr
+		: row.fn1 == nullptr && row.fn2 == nullptr;
+	bool packageOk = row.origin == FuncOrigin::Tcl
+		|| row.kind == FuncKind::Unary || row.kind == FuncKind::Binary;
+	if (static_cast<int>(row.func) != f || !fnOk || !packageOk) {
+	    return false;
+	}
+    }
+    return true;
+}
 
 static_assert(sizeof(builtins) / sizeof(builtins[0])
 	== static_cast<std::size_t>(Func::Count),
-	"one table entry per function, in the order of enum Func");
+	"one table entry per function");
+static_assert(RowsInOrder(), "the rows follow enum Func, each with the C"
+	" routine of its kind (a package function is Unary or Binary)");
 
-constexpr int kFuncCount = static_cast<int>(Func::Count);
 
 /* The commands of enum CoreCommand, in its order. */
 const char *const coreNames[] = {"::trace", "::tcl::info::args",
 	"::tcl::info::body"};
 constexpr int kCoreCount = sizeof(coreNames) / sizeof(coreNames[0]);
+
+/* The client data of a package function's command: its row. */
+void *
+PackageClientData(int f)
+{
+    return const_cast<BuiltinInfo *>(&builtins[f]);
+}
 
 /* Name of the command a function call resolves to. */
 void
@@ -191,6 +242,11 @@ CaptureReference()
 	CommandName(static_cast<Func>(f), name, sizeof(name));
 	std::memset(&reference.info[f], 0, sizeof(Tcl_CmdInfo));
 	reference.isProc[f] = false;
+	if (builtins[f].origin == FuncOrigin::Package) {
+	    reference.info[f].objProc = PackageFunctionCmd;
+	    reference.info[f].objClientData = PackageClientData(f);
+	    continue;
+	}
 	Tcl_Command token = Tcl_FindCommand(fresh, name, nullptr,
 		TCL_GLOBAL_ONLY);
 	if (token == nullptr) {
@@ -332,6 +388,77 @@ ForeignFunctions(Tcl_Interp *interp, FuncMask used)
 	}
     }
     return foreign;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * DefinePackageFunctions --
+ *
+ *	See builtins.h.  A command of that name that exists already (a
+ *	later Tcl's own) is left as it is, and the reference check then
+ *	calls the function foreign.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+DefinePackageFunctions(Tcl_Interp *interp)
+{
+    for (int f = 0; f < kFuncCount; f++) {
+	if (builtins[f].origin != FuncOrigin::Package) {
+	    continue;
+	}
+	char name[64];
+	CommandName(static_cast<Func>(f), name, sizeof(name));
+	std::string full = std::string("::") + name;
+	if (Tcl_FindCommand(interp, full.c_str(), nullptr, TCL_GLOBAL_ONLY)
+		== nullptr) {
+	    Tcl_CreateObjCommand(interp, full.c_str(), PackageFunctionCmd,
+		    PackageClientData(f), nullptr);
+	}
+    }
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * PackageFunctionCmd --
+ *
+ *	See builtins.h.  Results: TCL_OK with the double value, as Tcl's
+ *	own functions give it; TCL_ERROR with Tcl's own message and
+ *	errorCode for a wrong argument count or an argument that is no
+ *	number.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+PackageFunctionCmd(void *clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    const BuiltinInfo &row = *static_cast<const BuiltinInfo *>(clientData);
+    bool binary = row.kind == FuncKind::Binary;
+    int wanted = binary ? 3 : 2;
+    if (objc != wanted) {
+	Tcl_Obj *message = Tcl_NewStringObj(objc > wanted ? "too many"
+		: "not enough", -1);
+	Tcl_AppendStringsToObj(message, " arguments for math function \"",
+		row.name, "\"", static_cast<char *>(nullptr));
+	Tcl_SetObjResult(interp, message);
+	Tcl_SetErrorCode(interp, "TCL", "WRONGARGS",
+		static_cast<char *>(nullptr));
+	return TCL_ERROR;
+    }
+    double a = 0.0, b = 0.0;
+    if (Tcl_GetDoubleFromObj(interp, objv[1], &a) != TCL_OK
+	    || (binary && Tcl_GetDoubleFromObj(interp, objv[2], &b) != TCL_OK)) {
+	return TCL_ERROR;
+    }
+    /* A NaN is returned: an expression turns it into its domain error. */
+    Tcl_SetObjResult(interp, Tcl_NewDoubleObj(binary ? row.fn2(a, b)
+	    : row.fn1(a)));
+    return TCL_OK;
 }
 
 /*

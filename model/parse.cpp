@@ -972,22 +972,17 @@ Parser::Infer(ValueType varType)
 	case Op::Cond:
 	    node.type = type(1) == type(2) ? type(1) : ValueType::Mixed;
 	    break;
-	case Op::Call: {
-	    FuncKind kind = Builtin(node.func).kind;
-	    if (node.func == Func::Abs) {
-		node.type = type(0);
-	    } else if (kind == FuncKind::Minimum || kind == FuncKind::Maximum) {
+	case Op::Call:
+	    node.type = ValueType::Double;
+	    if (Builtin(node.func).type == TypeRule::OfArguments) {
 		node.type = type(0);
 		for (int k = 1; k < node.count; k++) {
 		    if (type(k) != node.type) {
 			node.type = ValueType::Mixed;
 		    }
 		}
-	    } else {
-		node.type = ValueType::Double;
 	    }
 	    break;
-	}
 	}
     }
     if (refusal != Refusal::None) {
