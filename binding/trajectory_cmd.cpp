@@ -83,11 +83,13 @@ static_assert(OptionTableInOrder(),
 	"the trajectory's option table must follow TrajectoryOption");
 
 /*
- * Steps a trajectory may take in all when -maxsteps is not given: far more
- * than any ordinary trajectory takes, few enough that a problem the
- * integrator cannot get on with ends in minutes rather than never.
+ * Steps a trajectory may take in all when -maxsteps is not given: the
+ * solver's step limit per call for each output time, so that a trajectory
+ * that continue calls to the same times would finish still does, and at
+ * least MIN_DEFAULT_MAXSTEPS, few enough that a problem the integrator
+ * cannot get on with ends in minutes rather than never.
  */
-constexpr int DEFAULT_MAXSTEPS = 1000000;
+constexpr long long MIN_DEFAULT_MAXSTEPS = 1000000;
 
 /* Shortest time between two calls of the -progress script, in seconds. */
 constexpr double PROGRESS_INTERVAL = 0.2;
@@ -120,7 +122,8 @@ struct TrajectoryArgs {
     std::vector<int> direction;		/* per root function, -1, 0 or 1 */
     std::vector<char> terminal;		/* per root function, 1 terminal */
     Tcl_Obj *progress = nullptr;	/* private copy of the prefix */
-    int maxSteps = DEFAULT_MAXSTEPS;	/* steps in all, over every call */
+    long long maxSteps = 0;		/* steps in all, over every call;
+					 * 0 until the default is known */
     bool restart = false;		/* start afresh from the variables */
     bool haveTstop = false;		/* never step past tstop */
     double tstop = 0.0;
@@ -171,6 +174,25 @@ ValueError(Tcl_Interp *interp, const char *prefix, Tcl_Obj *word,
     Tcl_SetObjResult(interp, message);
     SetErrorCause(interp, ErrorCause::Value);
     return TCL_ERROR;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * StepLimit --
+ *
+ *	The solver's step limit per driver call: its -mxstep, or the
+ *	driver's default for 0 (a negative one the driver refuses).
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+StepLimit(const SolverInst *instance)
+{
+    CIVec iwork{instance->iwork};
+    const int stored = iwork(ODESOLV_IW_MXSTEP);
+    return stored == 0 ? kDefaultMxstep : stored;
 }
 
 /*
@@ -317,10 +339,11 @@ ParseTerminal(Tcl_Interp *interp, Tcl_Obj *list, int ng,
  */
 
 int
-ParseMaxsteps(Tcl_Interp *interp, Tcl_Obj *value, int *maxSteps)
+ParseMaxsteps(Tcl_Interp *interp, Tcl_Obj *value, long long *maxSteps)
 {
-    int count = 0;
-    if (Tcl_GetIntFromObj(nullptr, value, &count) != TCL_OK || count < 1) {
+    Tcl_WideInt count = 0;
+    if (Tcl_GetWideIntFromObj(nullptr, value, &count) != TCL_OK
+	    || count < 1) {
 	return ValueError(interp, "bad -maxsteps \"", value,
 		"\": must be a positive integer");
     }
@@ -649,8 +672,7 @@ Trajectory::Drive(double *T, double tout)
     IVec iwork{instance_->iwork};
     IntegratorState *is = instance_->integratorState;
     const bool fresh = instance_->istate == ODESOLV_ISTATE_START;
-    const int stored = iwork(ODESOLV_IW_MXSTEP);
-    const int ownLimit = stored == 0 ? kDefaultMxstep : stored;
+    const int ownLimit = StepLimit(instance_);
     const long long left = args_.maxSteps - stepsUsed_;
     const int nstBefore = fresh ? 0 : iwork(ODESOLV_IW_NST);
     const double *tcrit = args_.haveTstop ? &args_.tstop : nullptr;
@@ -951,7 +973,7 @@ Trajectory::BudgetError(double T)
 {
     Tcl_Interp *interp = instance_->interp;
     Tcl_Obj *message = Tcl_NewStringObj("-maxsteps budget of ", -1);
-    Tcl_AppendObjToObj(message, Tcl_NewIntObj(args_.maxSteps));
+    Tcl_AppendObjToObj(message, Tcl_NewWideIntObj(args_.maxSteps));
     Tcl_AppendToObj(message, " steps used up at t = ", -1);
     Tcl_AppendObjToObj(message, Tcl_NewDoubleObj(T));
     Tcl_AppendToObj(message, ", before the output time ", -1);
@@ -1142,6 +1164,11 @@ TrajectoryObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
 	    return ValueError(interp, "output times must not pass -tstop",
 		    nullptr, "");
 	}
+    }
+    if (args.maxSteps == 0) {
+	args.maxSteps = std::max(MIN_DEFAULT_MAXSTEPS,
+		static_cast<long long>(std::max(StepLimit(args.instance), 0))
+		* static_cast<long long>(times.size()));
     }
 
     Trajectory trajectory(args, use);
