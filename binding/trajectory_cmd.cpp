@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <vector>
@@ -1004,19 +1005,26 @@ Trajectory::FailWithRows()
     }
 
     /*
-     * Only the code, the errorCode and the rows: errorInfo is left to
-     * grow as for any other error.
+     * Only the code, the errorCode and the rows.  Setting them starts
+     * errorInfo afresh from the message, so what the failure had added
+     * after its message (the expression a failed evaluation names, the
+     * lines of a failed -progress script) is added again; errorInfo then
+     * grows as for any other error.
      */
     Tcl_Obj *all = Tcl_GetReturnOptions(interp, TCL_ERROR);
     Tcl_IncrRefCount(all);
     Tcl_Obj *options = Tcl_NewListObj(0, nullptr);
     Tcl_IncrRefCount(options);
-    for (const char *name : {"-code", "-level", "-errorcode"}) {
+    Tcl_Obj *info = nullptr;
+    for (const char *name : {"-code", "-level", "-errorcode", "-errorinfo"}) {
 	Tcl_Obj *key = Tcl_NewStringObj(name, -1);
 	Tcl_IncrRefCount(key);
 	Tcl_Obj *value = nullptr;
 	Tcl_DictObjGet(nullptr, all, key, &value);
-	if (value != nullptr) {
+	if (value != nullptr && std::strcmp(name, "-errorinfo") == 0) {
+	    info = value;
+	    Tcl_IncrRefCount(info);
+	} else if (value != nullptr) {
 	    Tcl_ListObjAppendElement(nullptr, options, key);
 	    Tcl_ListObjAppendElement(nullptr, options, value);
 	}
@@ -1028,6 +1036,18 @@ Trajectory::FailWithRows()
     Tcl_ListObjAppendElement(nullptr, options, rows_);
     int code = Tcl_SetReturnOptions(interp, options);
     Tcl_DecrRefCount(options);
+    if (info != nullptr) {
+	Tcl_Size messageLength = 0;
+	Tcl_Size infoLength = 0;
+	const char *message = Tcl_GetStringFromObj(Tcl_GetObjResult(interp),
+		&messageLength);
+	const char *text = Tcl_GetStringFromObj(info, &infoLength);
+	if (infoLength > messageLength && std::strncmp(text, message,
+		static_cast<std::size_t>(messageLength)) == 0) {
+	    Tcl_AddErrorInfo(interp, text + messageLength);
+	}
+	Tcl_DecrRefCount(info);
+    }
     return code;
 }
 
