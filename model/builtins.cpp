@@ -150,18 +150,69 @@ CommandName(Func func, char *buffer, std::size_t size)
 }
 
 /*
- * The built-ins as a fresh interpreter has them: the command procedure
- * and client data of each C command, and for the functions that the
- * interpreter's script library defines as procedures (min and max) the
- * argument list and body.  Also the implementations of the core commands.
+ * The built-ins as a fresh interpreter has them before its script library
+ * runs: the command procedure and client data of each C command (a
+ * function the library defines, min and max, has an empty record), and
+ * the implementations of the core commands.
  */
 struct Reference {
     Tcl_CmdInfo info[kFuncCount];
+    Tcl_CmdInfo core[kCoreCount];
+};
+
+/*
+ * The functions that the interpreter's script library defines as
+ * procedures (init.tcl), by argument list and body.  Known: the texts of
+ * the library as Tcl 8.6 ships it, which a procedure of that name must
+ * match word for word; library: the texts as a fresh interpreter with its
+ * script library has them, looked up only for a procedure that differs
+ * from the known text (another Tcl release).
+ */
+struct LibraryProcs {
     std::string args[kFuncCount];
     std::string body[kFuncCount];
     bool isProc[kFuncCount];
-    Tcl_CmdInfo core[kCoreCount];
 };
+
+/*
+ * The body of the library's min (sign "<", start "Inf") or max (">",
+ * "-Inf"), as `info body` gives it.
+ */
+std::string
+KnownMinMaxBody(const char *name, const char *less, const char *start)
+{
+    return std::string("\n"
+	    "\t    if {![llength $args]} {\n"
+	    "\t\treturn -code error  \"not enough arguments to math function "
+	    "\\\"") + name + "\\\"\"\n"
+	    "\t    }\n"
+	    "\t    set val " + start + "\n"
+	    "\t    foreach arg $args {\n"
+	    "\t\t# This will handle forcing the numeric value without\n"
+	    "\t\t# ruining the internal type of a numeric object\n"
+	    "\t\tif {[catch {expr {double($arg)}} err]} {\n"
+	    "\t\t    return -code error $err\n"
+	    "\t\t}\n"
+	    "\t\tif {$arg " + less + " $val} {set val $arg}\n"
+	    "\t    }\n"
+	    "\t    return $val\n"
+	    "\t";
+}
+
+LibraryProcs
+KnownLibraryProcs()
+{
+    LibraryProcs known;
+    for (int f = 0; f < kFuncCount; f++) {
+	known.isProc[f] = false;
+    }
+    int min = static_cast<int>(Func::Min), max = static_cast<int>(Func::Max);
+    known.isProc[min] = known.isProc[max] = true;
+    known.args[min] = known.args[max] = "args";
+    known.body[min] = KnownMinMaxBody("min", "<", "Inf");
+    known.body[max] = KnownMinMaxBody("max", ">", "-Inf");
+    return known;
+}
 
 /*
  *----------------------------------------------------------------------
@@ -202,8 +253,7 @@ bool
 ProcText(Tcl_Interp *interp, const char *what, Tcl_Obj *name,
 	std::string *text)
 {
-    return EvalWords(interp, {Tcl_NewStringObj("::info", -1),
-	    Tcl_NewStringObj(what, -1), name}, text);
+    return EvalWords(interp, {Tcl_NewStringObj(what, -1), name}, text);
 }
 
 /* The result of a core command as a string, or false on an error. */
@@ -223,10 +273,11 @@ CoreText(Tcl_Interp *interp, CoreCommand command,
  *
  * CaptureReference --
  *
- *	Records every built-in as a fresh interpreter with its script
- *	library has it.  A built-in missing there keeps an empty record,
- *	which no command matches.  Called once per process (the
- *	initialisation of a local static, which C++ makes thread-safe).
+ *	Records every built-in C command and core command as a fresh
+ *	interpreter has them.  The script library is not run: that costs
+ *	more than the interpreter itself, and only min and max come from it
+ *	(LibraryProcs).  Called once per process (the initialisation of a
+ *	local static, which C++ makes thread-safe).
  *
  *----------------------------------------------------------------------
  */
@@ -236,12 +287,10 @@ CaptureReference()
 {
     Reference reference;
     Tcl_Interp *fresh = Tcl_CreateInterp();
-    bool library = Tcl_Init(fresh) == TCL_OK;
     for (int f = 0; f < kFuncCount; f++) {
 	char name[64];
 	CommandName(static_cast<Func>(f), name, sizeof(name));
 	std::memset(&reference.info[f], 0, sizeof(Tcl_CmdInfo));
-	reference.isProc[f] = false;
 	if (builtins[f].origin == FuncOrigin::Package) {
 	    reference.info[f].objProc = PackageFunctionCmd;
 	    reference.info[f].objClientData = PackageClientData(f);
@@ -249,17 +298,9 @@ CaptureReference()
 	}
 	Tcl_Command token = Tcl_FindCommand(fresh, name, nullptr,
 		TCL_GLOBAL_ONLY);
-	if (token == nullptr) {
-	    continue;
+	if (token != nullptr) {
+	    Tcl_GetCommandInfoFromToken(token, &reference.info[f]);
 	}
-	Tcl_GetCommandInfoFromToken(token, &reference.info[f]);
-	Tcl_Obj *full = Tcl_NewObj();
-	Tcl_IncrRefCount(full);
-	Tcl_GetCommandFullName(fresh, token, full);
-	reference.isProc[f] = library
-		&& ProcText(fresh, "args", full, &reference.args[f])
-		&& ProcText(fresh, "body", full, &reference.body[f]);
-	Tcl_DecrRefCount(full);
     }
     /*
      * Client data of the fresh interpreter's own would not outlive it: such
@@ -275,12 +316,68 @@ CaptureReference()
     return reference;
 }
 
+/*
+ *----------------------------------------------------------------------
+ *
+ * CaptureLibraryProcs --
+ *
+ *	Records the procedures among the built-ins as a fresh interpreter
+ *	with its script library has them.  A built-in missing there, or a C
+ *	command, keeps isProc false.
+ *
+ *----------------------------------------------------------------------
+ */
+
+LibraryProcs
+CaptureLibraryProcs()
+{
+    LibraryProcs procs;
+    Tcl_Interp *fresh = Tcl_CreateInterp();
+    bool library = Tcl_Init(fresh) == TCL_OK;
+    for (int f = 0; f < kFuncCount; f++) {
+	char name[64];
+	CommandName(static_cast<Func>(f), name, sizeof(name));
+	Tcl_Obj *full = Tcl_NewStringObj("::", -1);
+	Tcl_AppendToObj(full, name, -1);
+	Tcl_IncrRefCount(full);
+	procs.isProc[f] = library
+		&& ProcText(fresh, "::tcl::info::args", full, &procs.args[f])
+		&& ProcText(fresh, "::tcl::info::body", full, &procs.body[f]);
+	Tcl_DecrRefCount(full);
+    }
+    Tcl_DeleteInterp(fresh);
+    return procs;
+}
+
 /* The reference, captured at the first use in the process. */
 const Reference &
 TheReference()
 {
     static const Reference ref = CaptureReference();
     return ref;
+}
+
+/* The library's procedures: the known texts, and the captured ones. */
+const LibraryProcs &
+KnownProcs()
+{
+    static const LibraryProcs known = KnownLibraryProcs();
+    return known;
+}
+
+const LibraryProcs &
+TheLibraryProcs()
+{
+    static const LibraryProcs library = CaptureLibraryProcs();
+    return library;
+}
+
+/* Whether procedure text (args, body) is the library's built-in f. */
+bool
+SameProcText(const LibraryProcs &procs, int f, const std::string &args,
+	const std::string &body)
+{
+    return procs.isProc[f] && args == procs.args[f] && body == procs.body[f];
 }
 
 /*
@@ -307,15 +404,14 @@ SameAsReference(Tcl_Interp *interp, const Reference &ref, int f,
     Tcl_IncrRefCount(full);
     Tcl_GetCommandFullName(interp, token, full);
     bool same;
-    if (ref.isProc[f]) {
+    if (ref.info[f].objProc == nullptr) {
 	std::string args, body;
 	same = CoreText(interp, CoreCommand::InfoArgs, {full}, &args)
-		&& args == ref.args[f]
 		&& CoreText(interp, CoreCommand::InfoBody, {full}, &body)
-		&& body == ref.body[f];
+		&& (SameProcText(KnownProcs(), f, args, body)
+		|| SameProcText(TheLibraryProcs(), f, args, body));
     } else {
-	same = ref.info[f].objProc != nullptr
-		&& info.objProc == ref.info[f].objProc
+	same = info.objProc == ref.info[f].objProc
 		&& info.objClientData == ref.info[f].objClientData;
     }
     std::string traces;

@@ -25,59 +25,6 @@ using NodeId = std::int32_t;
 /*
  *----------------------------------------------------------------------
  *
- * TypeOf --
- *
- *	Tcl's type of a new node's value: arithmetic is a double as soon as
- *	one operand is one and an integer when all are; comparisons and
- *	logic give integers; ?: does not unify its branches; abs, min and
- *	max give (the magnitude of) an argument, every other function a
- *	double.
- *
- *----------------------------------------------------------------------
- */
-
-ValueType
-TypeOf(const Expr &expr, Op op, Func func, const NodeId *kids, int count)
-{
-    auto typeAt = [&](int i) { return expr.At(kids[i]).type; };
-    switch (op) {
-    case Op::Const:
-    case Op::State:
-    case Op::IndVar:
-	return ValueType::Double;
-    case Op::Var:
-	return ValueType::Mixed;
-    case Op::Neg:
-    case Op::Plus:
-	return typeAt(0);
-    case Op::Not: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
-    case Op::Eq: case Op::Ne: case Op::And: case Op::Or:
-	return ValueType::Int;
-    case Op::Cond:
-	return typeAt(1) == typeAt(2) ? typeAt(1) : ValueType::Mixed;
-    case Op::Call:
-	if (Builtin(func).type == TypeRule::Double) {
-	    return ValueType::Double;
-	}
-	for (int i = 1; i < count; i++) {
-	    if (typeAt(i) != typeAt(0)) {
-		return ValueType::Mixed;
-	    }
-	}
-	return typeAt(0);
-    case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Pow:
-	break;
-    }
-    if (typeAt(0) == ValueType::Double || typeAt(1) == ValueType::Double) {
-	return ValueType::Double;
-    }
-    return typeAt(0) == ValueType::Int && typeAt(1) == ValueType::Int
-	    ? ValueType::Int : ValueType::Mixed;
-}
-
-/*
- *----------------------------------------------------------------------
- *
  * Builder --
  *
  *	The folding constructors.  Each returns an existing node where the
@@ -139,7 +86,7 @@ Builder::Make(Op op, std::initializer_list<NodeId> kids, Func func)
     Node node;
     node.op = op;
     node.func = func;
-    node.type = TypeOf(expr, op, func, kids.begin(),
+    node.type = ResultType(expr, op, func, kids.begin(),
 	    static_cast<int>(kids.size()));
     return expr.Add(node, kids.begin(), static_cast<int>(kids.size()));
 }
@@ -151,7 +98,7 @@ Builder::CallList(Func func, const std::vector<NodeId> &args)
     node.op = Op::Call;
     node.func = func;
     int count = static_cast<int>(args.size());
-    node.type = TypeOf(expr, Op::Call, func, args.data(), count);
+    node.type = ResultType(expr, Op::Call, func, args.data(), count);
     *introduced |= MaskOf(func);
     return expr.Add(node, args.data(), count);
 }
@@ -630,7 +577,7 @@ PrepareForDifferentiation(Expr &expr)
 	    continue;
 	}
 	const NodeId *kids = expr.kids.data() + node.first;
-	node.type = TypeOf(expr, node.op, node.func, kids, node.count);
+	node.type = ResultType(expr, node.op, node.func, kids, node.count);
     }
 }
 
