@@ -1,13 +1,22 @@
 # picture.tcl --
 #
-#	Writes a canvas to a file in the format its name asks for, for the
-#	Tk examples (source it):
+#	What the Tk examples share about their pictures (source it): the
+#	line spacing of a Plotchart legend, and writing a canvas to a file
+#	in the format its name asks for:
 #	    .ps, .eps   PostScript, Tk's own (canvas postscript)
 #	    .png        PNG: the canvas as it shows on the screen, taken with
 #	                the Img package's window format (Debian: libtk-img)
 #	Any other name is refused, and so is .png without Img: a file whose
 #	content is not what its name says would only mislead the programs
 #	that open it.
+
+# legendSpacing --
+#	The distance between the lines of a Plotchart legend: a line of its
+#	font and a little more (Plotchart's own default of 10 pixels makes
+#	the entries overlap).
+proc legendSpacing {} {
+    expr {[font metrics TkTextFont -linespace] + 2}
+}
 
 # checkPictureFile --
 #	Refuses a file name that writePicture cannot honour, with a message

@@ -59,8 +59,7 @@ set plot [::Plotchart::createXYPlot .c {0 160 20} {0 1 0.2}]
 $plot title "SIR model, beta = $beta, gamma = $gamma"
 $plot xtext "t (days)"
 $plot ytext "share"
-# One line of the legend per entry, as high as a line of its font.
-$plot legendconfig -spacing [expr {[font metrics TkTextFont -linespace] + 2}]
+$plot legendconfig -spacing [legendSpacing]
 foreach {series colour} {S blue I red R darkgreen} {
     $plot dataconfig $series -colour $colour
     $plot legend $series $series
