@@ -27,8 +27,10 @@
 #include <vector>
 
 #include "binding/solver.h"
-#include "model/interp_state.h"
-#include "kernels/views.h"
+#include "tclutil/interp_state.h"
+#include "tclutil/keywords.h"
+#include "tclutil/obj_ref.h"
+#include "kivran/views.hpp"
 
 namespace kivran {
 namespace {
@@ -36,9 +38,15 @@ namespace {
 /* Options, in table order. */
 enum class TrajectoryOption { Direction, Events, Progress, Terminal };
 
-const char *const optionNames[] = {
-    "-direction", "-events", "-progress", "-terminal", nullptr
+constexpr tclutil::Keyword<TrajectoryOption> optionNames[] = {
+    {"-direction", TrajectoryOption::Direction},
+    {"-events", TrajectoryOption::Events},
+    {"-progress", TrajectoryOption::Progress},
+    {"-terminal", TrajectoryOption::Terminal},
+    {nullptr, {}}
 };
+static_assert(tclutil::KeywordsInOrder(optionNames),
+	"options in the order of TrajectoryOption");
 
 /* Shortest time between two calls of the -progress script, in seconds. */
 constexpr double PROGRESS_INTERVAL = 0.2;
@@ -291,16 +299,16 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
     args->terminal.assign(static_cast<size_t>(ng), 0);
 
     for (int i = 3; i < objc; i += 2) {
-	int index = 0;
-	if (Tcl_GetIndexFromObjStruct(interp, objv[i], optionNames,
-		static_cast<int>(sizeof(char *)), "option", 0, &index)
-		!= TCL_OK) {
+	TrajectoryOption option = TrajectoryOption::Direction;
+	if (tclutil::GetKeyword(interp, objv[i], optionNames, "option",
+		&option) != TCL_OK) {
 	    SetErrorCause(interp, ErrorCause::Option);
 	    return TCL_ERROR;
 	}
 	if (i + 1 == objc) {
 	    Tcl_Obj *message = Tcl_NewStringObj("value for \"", -1);
-	    Tcl_AppendToObj(message, optionNames[index], -1);
+	    Tcl_AppendToObj(message, tclutil::KeywordName(optionNames, option),
+		    -1);
 	    Tcl_AppendToObj(message, "\" missing", -1);
 	    Tcl_SetObjResult(interp, message);
 	    SetErrorCause(interp, ErrorCause::Option);
@@ -308,7 +316,7 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	}
 	Tcl_Obj *value = objv[i + 1];
 	int code = TCL_OK;
-	switch (static_cast<TrajectoryOption>(index)) {
+	switch (option) {
 	case TrajectoryOption::Direction:
 	    code = ParseDirection(interp, value, ng, &args->direction);
 	    break;
@@ -775,7 +783,7 @@ Trajectory::FailWithRows()
 {
     Tcl_Interp *interp = instance_->interp;
     {
-	model::SavedInterpState failure(interp, TCL_ERROR);
+	tclutil::SavedInterpState failure(interp, TCL_ERROR);
 	SetEventsVariable(0);
     }
 
@@ -833,7 +841,7 @@ Trajectory::Finish(Stop stop, double T)
 	return FailWithRows();
     case Stop::ProgressError: {
 	{
-	    model::SavedInterpState failure(interp, TCL_ERROR);
+	    tclutil::SavedInterpState failure(interp, TCL_ERROR);
 	    use_.WriteBack(T);
 	}
 	return FailWithRows();
@@ -856,31 +864,6 @@ Trajectory::Finish(Stop stop, double T)
     Tcl_SetObjResult(interp, rows_);
     return TCL_OK;
 }
-
-/*
- *----------------------------------------------------------------------
- *
- * Preserved --
- *
- *	Keeps a solver's record alive for the lifetime of the object: a
- *	script the trajectory runs may delete the solver's command.
- *
- *----------------------------------------------------------------------
- */
-
-class Preserved {
-public:
-    explicit Preserved(SolverInst *instance) : instance_(instance)
-    {
-	Tcl_Preserve(instance_);
-    }
-    ~Preserved() { Tcl_Release(instance_); }
-    Preserved(const Preserved &) = delete;
-    Preserved &operator=(const Preserved &) = delete;
-
-private:
-    SolverInst *instance_;
-};
 
 }   /* namespace */
 
@@ -912,7 +895,8 @@ TrajectoryObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
     if (ParseArgs(interp, objc, objv, &args) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Preserved preserved(args.instance);
+    /* A script the trajectory runs may delete the solver's command. */
+    tclutil::Preserved preserved(args.instance);
 
     SolverUse use(args.instance);
     double t = 0.0;

@@ -14,7 +14,7 @@
 #ifndef KIVRAN_MODEL_JACOBIAN_H
 #define KIVRAN_MODEL_JACOBIAN_H
 
-#include "model/tcl_compat.h"
+#include "tclutil/tcl_compat.h"
 
 namespace kivran {
 namespace model {
