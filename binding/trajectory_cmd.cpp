@@ -306,11 +306,7 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	    return TCL_ERROR;
 	}
 	if (i + 1 == objc) {
-	    Tcl_Obj *message = Tcl_NewStringObj("value for \"", -1);
-	    Tcl_AppendToObj(message, tclutil::KeywordName(optionNames, option),
-		    -1);
-	    Tcl_AppendToObj(message, "\" missing", -1);
-	    Tcl_SetObjResult(interp, message);
+	    SetMissingValue(interp, tclutil::KeywordName(optionNames, option));
 	    SetErrorCause(interp, ErrorCause::Option);
 	    return TCL_ERROR;
 	}
