@@ -27,8 +27,10 @@
 #include <vector>
 
 #include "binding/solver.h"
-#include "model/interp_state.h"
-#include "kernels/views.h"
+#include "tclutil/interp_state.h"
+#include "tclutil/keywords.h"
+#include "tclutil/obj_ref.h"
+#include "kivran/views.hpp"
 
 namespace kivran {
 namespace {
@@ -36,9 +38,15 @@ namespace {
 /* Options, in table order. */
 enum class TrajectoryOption { Direction, Events, Progress, Terminal };
 
-const char *const optionNames[] = {
-    "-direction", "-events", "-progress", "-terminal", nullptr
+constexpr tclutil::Keyword<TrajectoryOption> optionNames[] = {
+    {"-direction", TrajectoryOption::Direction},
+    {"-events", TrajectoryOption::Events},
+    {"-progress", TrajectoryOption::Progress},
+    {"-terminal", TrajectoryOption::Terminal},
+    {nullptr, {}}
 };
+static_assert(tclutil::KeywordsInOrder(optionNames),
+	"options in the order of TrajectoryOption");
 
 /* Shortest time between two calls of the -progress script, in seconds. */
 constexpr double PROGRESS_INTERVAL = 0.2;
@@ -291,21 +299,20 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
     args->terminal.assign(static_cast<size_t>(ng), 0);
 
     for (int i = 3; i < objc; i += 2) {
-	int index = 0;
-	if (Tcl_GetIndexFromObjStruct(interp, objv[i], optionNames,
-		static_cast<int>(sizeof(char *)), "option", 0, &index)
-		!= TCL_OK) {
+	TrajectoryOption option = TrajectoryOption::Direction;
+	if (tclutil::GetKeyword(interp, objv[i], optionNames, "option",
+		&option) != TCL_OK) {
 	    SetErrorCause(interp, ErrorCause::Option);
 	    return TCL_ERROR;
 	}
 	if (i + 1 == objc) {
-	    SetMissingValue(interp, optionNames[index]);
+	    SetMissingValue(interp, tclutil::KeywordName(optionNames, option));
 	    SetErrorCause(interp, ErrorCause::Option);
 	    return TCL_ERROR;
 	}
 	Tcl_Obj *value = objv[i + 1];
 	int code = TCL_OK;
-	switch (static_cast<TrajectoryOption>(index)) {
+	switch (option) {
 	case TrajectoryOption::Direction:
 	    code = ParseDirection(interp, value, ng, &args->direction);
 	    break;
@@ -772,7 +779,7 @@ Trajectory::FailWithRows()
 {
     Tcl_Interp *interp = instance_->interp;
     {
-	model::SavedInterpState failure(interp, TCL_ERROR);
+	tclutil::SavedInterpState failure(interp, TCL_ERROR);
 	SetEventsVariable(0);
     }
 
@@ -830,7 +837,7 @@ Trajectory::Finish(Stop stop, double T)
 	return FailWithRows();
     case Stop::ProgressError: {
 	{
-	    model::SavedInterpState failure(interp, TCL_ERROR);
+	    tclutil::SavedInterpState failure(interp, TCL_ERROR);
 	    use_.WriteBack(T);
 	}
 	return FailWithRows();
@@ -853,31 +860,6 @@ Trajectory::Finish(Stop stop, double T)
     Tcl_SetObjResult(interp, rows_);
     return TCL_OK;
 }
-
-/*
- *----------------------------------------------------------------------
- *
- * Preserved --
- *
- *	Keeps a solver's record alive for the lifetime of the object: a
- *	script the trajectory runs may delete the solver's command.
- *
- *----------------------------------------------------------------------
- */
-
-class Preserved {
-public:
-    explicit Preserved(SolverInst *instance) : instance_(instance)
-    {
-	Tcl_Preserve(instance_);
-    }
-    ~Preserved() { Tcl_Release(instance_); }
-    Preserved(const Preserved &) = delete;
-    Preserved &operator=(const Preserved &) = delete;
-
-private:
-    SolverInst *instance_;
-};
 
 }   /* namespace */
 
@@ -909,7 +891,8 @@ TrajectoryObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
     if (ParseArgs(interp, objc, objv, &args) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Preserved preserved(args.instance);
+    /* A script the trajectory runs may delete the solver's command. */
+    tclutil::Preserved preserved(args.instance);
 
     SolverUse use(args.instance);
     double t = 0.0;
