@@ -50,8 +50,8 @@
 #include <vector>
 
 #include "binding/solver.h"
-#include "model/interp_state.h"
-#include "kernels/views.h"
+#include "tclutil/interp_state.h"
+#include "kivran/views.hpp"
 
 namespace kivran {
 
@@ -417,6 +417,33 @@ RunLists::~RunLists()
     }
 }
 
+/*
+ *----------------------------------------------------------------------
+ *
+ * NativeRun::NewPoint --
+ *
+ *	See solver.h: keeps the point and whether it is finite; no script
+ *	has run since it.  Returns true when the variables are to be
+ *	written and the names bound now, otherwise the variables lag.
+ *
+ *----------------------------------------------------------------------
+ */
+
+bool
+NativeRun::NewPoint(double T, const double *Y, int neq)
+{
+    bool finite = std::isfinite(T);
+    for (int i = 0; i < neq; i++) {
+	lastY[static_cast<std::size_t>(i)] = Y[i];
+	finite = finite && std::isfinite(Y[i]);
+    }
+    lastT = T;
+    lastFinite_ = finite;
+    varsTouched_ = false;
+    dirty_ = !needRebind_;
+    return needRebind_;
+}
+
 namespace {
 
 /*
@@ -483,10 +510,9 @@ WriteModelVariables(SolverInst *instance, double T, const double *Y,
 void
 Flush(SolverInst *instance, NativeRun &run)
 {
-    if (!run.dirty) {
+    if (!run.TakeLag()) {
 	return;
     }
-    run.dirty = false;
     if (WriteModelVariables(instance, run.lastT, run.lastY.data(), nullptr)
 	    != TCL_OK) {
 	Abandon();
@@ -521,7 +547,7 @@ Rebind(SolverInst *instance, NativeRun &run,
     };
     bool byTcl = false;
     {
-	model::SavedInterpState saved(interp);
+	tclutil::SavedInterpState saved(interp);
 	byTcl = notOwnValue(instance->indVarName, written[0]);
 	for (int i = 0; i < instance->neq && !byTcl; i++) {
 	    byTcl = notOwnValue(elems[2 * i],
@@ -529,7 +555,7 @@ Rebind(SolverInst *instance, NativeRun &run,
 	}
     }
     if (byTcl) {
-	run.fullTcl = true;
+	run.SendToTcl();
 	return;
     }
     instance->compiled->Bind(interp, written, &run.binding);
@@ -550,25 +576,15 @@ Rebind(SolverInst *instance, NativeRun &run,
 void
 BeginPoint(SolverInst *instance, NativeRun &run, double T, const double *Y)
 {
-    bool finite = std::isfinite(T);
-    for (int i = 0; i < instance->neq; i++) {
-	run.lastY[static_cast<std::size_t>(i)] = Y[i];
-	finite = finite && std::isfinite(Y[i]);
-    }
-    run.lastT = T;
-    run.lastFinite = finite;
-    run.varsTouched = false;
-    if (!run.needRebind) {
-	run.dirty = true;
+    if (!run.NewPoint(T, Y, instance->neq)) {
 	return;
     }
     std::vector<Tcl_Obj *> written;
     written.reserve(static_cast<std::size_t>(instance->neq) + 1);
-    run.dirty = false;
     if (WriteModelVariables(instance, T, Y, &written) != TCL_OK) {
 	Abandon();
     }
-    run.needRebind = false;
+    run.Bound();
     Rebind(instance, run, written);
 }
 
@@ -596,8 +612,7 @@ EvalByTcl(SolverInst *instance, NativeRun &run, const model::CompiledExpr &e,
     Flush(instance, run);
     const double value = EvalAt(instance, expr, site);
     if (model::CompiledModel::HazardNow(e, run.binding)) {
-	run.needRebind = true;
-	run.varsTouched = true;
+	run.ScriptRan();
 	*scriptRan = true;
     }
     return value;
@@ -627,7 +642,7 @@ EvalCompiled(SolverInst *instance, NativeRun &run,
 	return e.constant;
     }
     double value = 0.0;
-    if (!*scriptRan && run.lastFinite
+    if (!*scriptRan && run.LastFinite()
 	    && model::CompiledModel::NativeNow(e, run.binding)
 	    && model::Evaluate(e.program, run.lastY.data(), run.lastT,
 		    run.binding.values.data(), &value)
@@ -664,14 +679,14 @@ EvalList(SolverInst *instance, double T, const double *Y,
 	const ExprList &list, double *out)
 {
     NativeRun *run = instance->abortJump.lists->native;
-    bool byTcl = run == nullptr || run->fullTcl || list.compiled == nullptr;
+    bool byTcl = run == nullptr || run->FullTcl() || list.compiled == nullptr;
     if (byTcl) {
 	if (CopyOutModelVariables(instance, T, Y) != TCL_OK) {
 	    Abandon();
 	}
     } else {
 	BeginPoint(instance, *run, T, Y);
-	byTcl = run->fullTcl;
+	byTcl = run->FullTcl();
     }
     if (byTcl) {
 	for (int k = 0; k < list.count; k++) {
@@ -853,15 +868,14 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
     const model::CompiledModel *compiled = instance->compiled;
     DMat jac{JACOUT, *JACLEAD};
 
-    if (run == nullptr || run->fullTcl || run->needRebind
-	    || run->varsTouched || !compiled->jacobianCompiled) {
+    if (run == nullptr || !run->BoundAtLastPoint()
+	    || !compiled->jacobianCompiled) {
 	if (run != nullptr) {
 	    Flush(instance, *run);
 	}
 	JacobianByTcl(instance, lists, jac);
 	if (run != nullptr) {
-	    run->needRebind = true;
-	    run->varsTouched = true;
+	    run->ScriptRan();
 	}
 	return;
     }

@@ -18,7 +18,7 @@
 #include <cstddef>
 
 #include "binding/solver.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 
 namespace kivran {
 namespace {
@@ -406,9 +406,7 @@ int
 SolverUse::LendVariables(double T)
 {
     if (lists_.native != nullptr) {
-	native_.dirty = false;
-	native_.needRebind = true;
-	native_.varsTouched = true;
+	native_.VariablesLent();
     }
     if (CopyOutModelVariables(instance_, T, instance_->y) != TCL_OK) {
 	SetErrorCause(instance_->interp, ErrorCause::Variable);

@@ -33,55 +33,38 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
-#include <iterator>
 #include <vector>
 
 #include "binding/solver.h"
 #include "integrator/constants.h"
-#include "model/interp_state.h"
-#include "kernels/views.h"
+#include "tclutil/interp_state.h"
+#include "tclutil/keywords.h"
+#include "tclutil/obj_ref.h"
+#include "kivran/views.hpp"
 
 namespace kivran {
 namespace {
 
 /* Options, in table order. */
 enum class TrajectoryOption {
-    Direction, Events, Maxsteps, Progress, Restart, Terminal, Tstop, Count
+    Direction, Events, Maxsteps, Progress, Restart, Terminal, Tstop
 };
 
-/* One row of the option table; the name first, as the lookup wants it. */
-struct OptionEntry {
-    const char *name;
-    TrajectoryOption option;
-    bool takesValue;		/* false: a flag, no value word follows */
+constexpr tclutil::Keyword<TrajectoryOption> optionNames[] = {
+    {"-direction", TrajectoryOption::Direction},
+    {"-events", TrajectoryOption::Events},
+    {"-maxsteps", TrajectoryOption::Maxsteps},
+    {"-progress", TrajectoryOption::Progress},
+    {"-restart", TrajectoryOption::Restart},
+    {"-terminal", TrajectoryOption::Terminal},
+    {"-tstop", TrajectoryOption::Tstop},
+    {nullptr, {}}
 };
+static_assert(tclutil::KeywordsInOrder(optionNames),
+	"options in the order of TrajectoryOption");
 
-constexpr OptionEntry optionTable[] = {
-    {"-direction", TrajectoryOption::Direction, true},
-    {"-events", TrajectoryOption::Events, true},
-    {"-maxsteps", TrajectoryOption::Maxsteps, true},
-    {"-progress", TrajectoryOption::Progress, true},
-    {"-restart", TrajectoryOption::Restart, false},
-    {"-terminal", TrajectoryOption::Terminal, true},
-    {"-tstop", TrajectoryOption::Tstop, true},
-    {nullptr, TrajectoryOption::Count, false}
-};
-
-/* Row i of the table is option i, and every option has its row. */
-constexpr bool
-OptionTableInOrder()
-{
-    for (std::size_t i = 0; i + 1 < std::size(optionTable); i++) {
-	if (optionTable[i].option != static_cast<TrajectoryOption>(i)
-		|| optionTable[i].name == nullptr) {
-	    return false;
-	}
-    }
-    return std::size(optionTable)
-	    == static_cast<std::size_t>(TrajectoryOption::Count) + 1;
-}
-static_assert(OptionTableInOrder(),
-	"the trajectory's option table must follow TrajectoryOption");
+/* The one option that is a flag: no value word follows it. */
+constexpr TrajectoryOption FLAG_OPTION = TrajectoryOption::Restart;
 
 /*
  * Steps a trajectory may take in all when -maxsteps is not given: the
@@ -391,25 +374,21 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
     args->terminal.assign(static_cast<size_t>(ng), 0);
 
     for (int i = 3; i < objc; i++) {
-	int index = 0;
-	if (Tcl_GetIndexFromObjStruct(interp, objv[i], optionTable,
-		static_cast<int>(sizeof(OptionEntry)), "option", 0, &index)
-		!= TCL_OK) {
+	TrajectoryOption option = TrajectoryOption::Direction;
+	if (tclutil::GetKeyword(interp, objv[i], optionNames, "option",
+		&option) != TCL_OK) {
 	    SetErrorCause(interp, ErrorCause::Option);
 	    return TCL_ERROR;
 	}
-	const OptionEntry &entry = optionTable[index];
-	if (entry.takesValue && i + 1 == objc) {
-	    Tcl_Obj *message = Tcl_NewStringObj("value for \"", -1);
-	    Tcl_AppendToObj(message, entry.name, -1);
-	    Tcl_AppendToObj(message, "\" missing", -1);
-	    Tcl_SetObjResult(interp, message);
+	const bool takesValue = option != FLAG_OPTION;
+	if (takesValue && i + 1 == objc) {
+	    SetMissingValue(interp, tclutil::KeywordName(optionNames, option));
 	    SetErrorCause(interp, ErrorCause::Option);
 	    return TCL_ERROR;
 	}
-	Tcl_Obj *value = entry.takesValue ? objv[++i] : nullptr;
+	Tcl_Obj *value = takesValue ? objv[++i] : nullptr;
 	int code = TCL_OK;
-	switch (entry.option) {
+	switch (option) {
 	case TrajectoryOption::Direction:
 	    code = ParseDirection(interp, value, ng, &args->direction);
 	    break;
@@ -448,8 +427,6 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 		return TCL_ERROR;
 	    }
 	    args->haveTstop = true;
-	    break;
-	case TrajectoryOption::Count:
 	    break;
 	}
 	if (code != TCL_OK) {
@@ -1000,7 +977,7 @@ Trajectory::FailWithRows()
 {
     Tcl_Interp *interp = instance_->interp;
     {
-	model::SavedInterpState failure(interp, TCL_ERROR);
+	tclutil::SavedInterpState failure(interp, TCL_ERROR);
 	SetEventsVariable(0);
     }
 
@@ -1077,7 +1054,7 @@ Trajectory::Finish(Stop stop, double T)
 	return FailWithRows();
     case Stop::ProgressError: {
 	{
-	    model::SavedInterpState failure(interp, TCL_ERROR);
+	    tclutil::SavedInterpState failure(interp, TCL_ERROR);
 	    use_.WriteBack(T);
 	}
 	return FailWithRows();
@@ -1105,31 +1082,6 @@ Trajectory::Finish(Stop stop, double T)
     Tcl_SetObjResult(interp, rows_);
     return TCL_OK;
 }
-
-/*
- *----------------------------------------------------------------------
- *
- * Preserved --
- *
- *	Keeps a solver's record alive for the lifetime of the object: a
- *	script the trajectory runs may delete the solver's command.
- *
- *----------------------------------------------------------------------
- */
-
-class Preserved {
-public:
-    explicit Preserved(SolverInst *instance) : instance_(instance)
-    {
-	Tcl_Preserve(instance_);
-    }
-    ~Preserved() { Tcl_Release(instance_); }
-    Preserved(const Preserved &) = delete;
-    Preserved &operator=(const Preserved &) = delete;
-
-private:
-    SolverInst *instance_;
-};
 
 }   /* namespace */
 
@@ -1161,7 +1113,8 @@ TrajectoryObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
     if (ParseArgs(interp, objc, objv, &args) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Preserved preserved(args.instance);
+    /* A script the trajectory runs may delete the solver's command. */
+    tclutil::Preserved preserved(args.instance);
 
     SolverUse use(args.instance);
     double t = 0.0;
