@@ -39,7 +39,7 @@
 #include <nvector/nvector_serial.h>
 #include <sunlinsol/sunlinsol_dense.h>
 #include <sunmatrix/sunmatrix_dense.h>
-#include "model/tcl_compat.h"
+#include "tclutil/tcl_compat.h"
 
 namespace {
 
