@@ -325,7 +325,80 @@ constexpr unsigned kAllFlags = 0x3f;
 constexpr int kNonFiniteFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 #endif
 
+/*
+ *----------------------------------------------------------------------
+ *
+ * FlagsWork --
+ *
+ *	Whether the floating-point unit raises the flags the evaluation
+ *	tests: an emulator may not (valgrind does not), and every unit then
+ *	reports Fallback, so that its expressions are evaluated one by one.
+ *	Probed once per process.
+ *
+ *----------------------------------------------------------------------
+ */
+
+#if defined(__SSE2__)
+unsigned
+Raised(double (*op)(double, double), double a, double b)
+{
+    unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved & ~kAllFlags);
+    volatile double r = op(a, b);
+    (void) r;
+    unsigned raised = _mm_getcsr() & kNonFiniteFlags;
+    _mm_setcsr(saved);
+    return raised;
+}
+#else
+int
+Raised(double (*op)(double, double), double a, double b)
+{
+    std::fexcept_t saved;
+    std::fegetexceptflag(&saved, FE_ALL_EXCEPT);
+    std::feclearexcept(kNonFiniteFlags);
+    volatile double r = op(a, b);
+    (void) r;
+    int raised = std::fetestexcept(kNonFiniteFlags);
+    std::fesetexceptflag(&saved, FE_ALL_EXCEPT);
+    return raised;
+}
+#endif
+
+double
+Multiply(double a, double b)
+{
+    return a * b;
+}
+
+double
+Divide(double a, double b)
+{
+    return a / b;
+}
+
+bool
+ProbeFlags()
+{
+    volatile double big = 1e308, zero = 0.0, one = 1.0;
+    return Raised(Multiply, big, 10.0) != 0 && Raised(Divide, one, zero) != 0
+	    && Raised(Divide, zero, zero) != 0 && Raised(Multiply, one, 2.0) == 0;
+}
+
+bool
+FlagsWork()
+{
+    static const bool work = ProbeFlags();
+    return work;
+}
+
 }   /* namespace */
+
+bool
+UnitsExact()
+{
+    return FlagsWork();
+}
 
 Unit::Unit() = default;
 Unit::~Unit() = default;
@@ -386,7 +459,8 @@ Unit::Build(const std::vector<UnitSource> &sources)
  *----------------------------------------------------------------------
  */
 
-bool
+/* Not inlined: every result is stored before Evaluate reads the flags. */
+[[gnu::noinline]] bool
 Unit::Run(const double *y, double t, const double *vars, double *r) const
 {
     const UnitInstr *code = code_.data();
@@ -478,6 +552,9 @@ Unit::Outcome
 Unit::Evaluate(const double *y, double t, const double *vars, double *frame,
 	double *out) const
 {
+    if (!FlagsWork()) {
+	return Outcome::Fallback;
+    }
     if (generateAfter_ >= 0 && !generateTried_
 	    && ++evaluations_ > generateAfter_) {
 	generateTried_ = true;

@@ -90,6 +90,13 @@ struct UnitSource {
     double constant;		/* when expr is null */
 };
 
+/*
+ * Whether units can be evaluated here: the floating-point unit raises the
+ * flags (an emulator such as valgrind may not; every unit then reports
+ * Fallback).
+ */
+bool UnitsExact();
+
 class Unit {
 public:
     Unit();

@@ -1,8 +1,9 @@
 /*
  * unit_codegen.h --
  *
- *	Machine code for a unit (unit.h), made by the C code generator the
- *	build found (libtcc), or nothing where the build has none.  The code
+ *	Machine code for a unit (unit.h), made by the code generator the
+ *	build found (LLVM's JIT), or nothing where the build or the machine
+ *	has none.  The code
  *	performs the unit's instructions in their order, as plain IEEE
  *	double arithmetic (no reassociation, no fused multiply-add), and
  *	calls each built-in through the same C library routine as the
@@ -46,8 +47,8 @@ private:
     UnitFunction function_;
 };
 
-/* Whether this build has a code generator. */
-bool CodeGeneratorBuilt();
+/* Whether this build has a code generator and its library opens. */
+bool CodeGeneratorAvailable();
 
 /*
  * Translates unit into machine code.  Returns null when the build has no

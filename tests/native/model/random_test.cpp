@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -235,8 +236,11 @@ CheckUnit(Tcl_Interp *interp, Generator &gen,
 	Tcl_IncrRefCount(obj);
     }
     UnitPolicy policy;
-    CompiledModel *m = CompiledModel::Compile(interp, model, t, roots,
-	    nullptr, policy);
+    std::unique_ptr<CompiledModel> m(CompiledModel::Compile(interp, model, t,
+	    roots, nullptr, policy));
+    for (Tcl_Obj *obj : {model, t, roots}) {
+	Tcl_DecrRefCount(obj);
+    }
     std::vector<UnitSource> sources;
     std::vector<std::size_t> which;
     for (std::size_t k = 0; k < m->derivs.size(); k++) {
@@ -285,16 +289,15 @@ CheckUnit(Tcl_Interp *interp, Generator &gen,
 	    }
 	    (*values)++;
 	}
-	EXPECT_EQ(unit.Generated(), generate && CodeGeneratorBuilt());
-    }
-    delete m;
-    for (Tcl_Obj *obj : {model, t, roots}) {
-	Tcl_DecrRefCount(obj);
+	EXPECT_EQ(unit.Generated(), generate && CodeGeneratorAvailable());
     }
 }
 
 TEST(ModelRandom, UnitsAreTclsBitForBit)
 {
+    if (!UnitsExact()) {
+	GTEST_SKIP() << "no floating-point flags here: units fall back";
+    }
     long count = ExpressionCount();
     Tcl_Interp *interp = kivran_test::interp();
     ASSERT_EQ(Tcl_Init(interp), TCL_OK);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ namespace {
 using namespace kivran::model;
 
 /* The model list text compiled, with t the independent variable. */
-CompiledModel *
+std::unique_ptr<CompiledModel>
 CompileModel(Tcl_Interp *interp, const std::string &text,
 	const UnitPolicy &policy)
 {
@@ -42,8 +43,14 @@ CompileModel(Tcl_Interp *interp, const std::string &text,
     for (Tcl_Obj *obj : objs) {
 	Tcl_DecrRefCount(obj);
     }
-    return m;
+    return std::unique_ptr<CompiledModel>(m);
 }
+
+/* Units need the floating-point flags, which an emulator may not raise. */
+#define SKIP_WITHOUT_FLAGS() \
+    if (!UnitsExact()) { \
+	GTEST_SKIP() << "no floating-point flags here: units fall back"; \
+    }
 
 /* The Pleiades as the benchmark writes it: star j has mass j. */
 std::string
@@ -182,6 +189,7 @@ struct OverlapCase {
 
 TEST(ModelUnit, OverlappingModelsGiveTheProgramsValues)
 {
+    SKIP_WITHOUT_FLAGS();
     Tcl_Interp *interp = kivran_test::interp();
     ASSERT_EQ(Tcl_Init(interp), TCL_OK);
     const OverlapCase cases[] = {
@@ -223,7 +231,8 @@ TEST(ModelUnit, OverlappingModelsGiveTheProgramsValues)
 	UnitPolicy policies[2];
 	policies[1].generateAfter = 0;
 	for (const UnitPolicy &policy : policies) {
-	    CompiledModel *m = CompileModel(interp, c.model, policy);
+	    std::unique_ptr<CompiledModel> m = CompileModel(interp, c.model,
+		    policy);
 	    const Unit &unit = m->UnitOf(UnitKind::Derivatives);
 	    EXPECT_EQ(ProgramCount(*m, c.counted), c.unshared);
 	    EXPECT_EQ(UnitCount(unit, c.counted), c.shared);
@@ -240,14 +249,12 @@ TEST(ModelUnit, OverlappingModelsGiveTheProgramsValues)
 		}
 		CompareAt(*m, y, pick(rng), binding.values, &tally);
 		if (::testing::Test::HasFatalFailure()) {
-		    delete m;
 		    return;
 		}
 	    }
 	    EXPECT_GT(tally.values, 100);
 	    EXPECT_EQ(unit.Generated(),
-		    policy.generateAfter == 0 && CodeGeneratorBuilt());
-	    delete m;
+		    policy.generateAfter == 0 && CodeGeneratorAvailable());
 	}
     }
 }
@@ -258,11 +265,12 @@ TEST(ModelUnit, OverlappingModelsGiveTheProgramsValues)
  */
 TEST(ModelUnit, NonFiniteValueFallsBack)
 {
+    SKIP_WITHOUT_FLAGS();
     Tcl_Interp *interp = kivran_test::interp();
     UnitPolicy policies[2];
     policies[1].generateAfter = 0;
     for (const UnitPolicy &policy : policies) {
-	CompiledModel *m = CompileModel(interp,
+	std::unique_ptr<CompiledModel> m = CompileModel(interp,
 		"a {exp($a)} b {1e300*$b*$b} c {1/$c}", policy);
 	const Unit &unit = m->UnitOf(UnitKind::Derivatives);
 	std::vector<double> frame(unit.FrameSize()), out(3);
@@ -283,7 +291,6 @@ TEST(ModelUnit, NonFiniteValueFallsBack)
 	}
 	EXPECT_EQ(out[0], std::exp(-800.0));
 	EXPECT_EQ(out[2], 1e-300);
-	delete m;
     }
 }
 
@@ -293,7 +300,8 @@ TEST(ModelUnit, NonFiniteValueFallsBack)
  */
 TEST(ModelUnit, TooLargeForMachineCodeStaysInterpreted)
 {
-    CompiledModel *m = CompileModel(kivran_test::interp(),
+    SKIP_WITHOUT_FLAGS();
+    std::unique_ptr<CompiledModel> m = CompileModel(kivran_test::interp(),
 	    "a {$a*$b + sin($c)} b {$a - $b} c {-$a*$c}", UnitPolicy());
     Unit &unit = m->units[static_cast<std::size_t>(UnitKind::Derivatives)];
     unit.SetGenerateAfter(0, unit.Code().size() - 1);
@@ -305,7 +313,6 @@ TEST(ModelUnit, TooLargeForMachineCodeStaysInterpreted)
     EXPECT_EQ(out[0], 0.5 * -1.5 + std::sin(2.0));
     EXPECT_EQ(out[1], 0.5 - -1.5);
     EXPECT_EQ(out[2], -0.5 * 2.0);
-    delete m;
 }
 
 }   /* namespace */
