@@ -746,8 +746,8 @@ SolverInstEvalRoots(int *NEQ, double *T, double *Y, int * /*NG*/,
  *
  *	The shape is checked at the first use of each row in the run; a
  *	failing row stops the evaluation before any later row.  A compiled
- *	Jacobian has the right shape: the matrix is filled with zeros and
- *	only its other entries are written, constants without evaluation.
+ *	Jacobian has the right shape: only its entries are written, constants
+ *	without evaluation, into the matrix the driver has zeroed.
  *
  *----------------------------------------------------------------------
  */
@@ -775,11 +775,7 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
 	return;
     }
 
-    for (int i = 1; i <= instance->neq; i++) {
-	for (int j = 1; j <= instance->neq; j++) {
-	    jac(j, i) = 0.0;
-	}
-    }
+    /* The driver has zeroed the matrix: only the entries are written. */
     bool scriptRan = false;
     for (const model::JacobianEntry &entry : compiled->jacobian) {
 	jac(entry.row, entry.col) = EvalCompiled(instance, *run, entry.expr,
