@@ -61,7 +61,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION interpreters)
 # The module links the Tcl stub library only; tclsh and native programs
 # bring the Tcl library.  Native programs also need Tcl's headers.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "tcl8.6, libc6, libstdc++6, libgcc-s1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tcl8.6, libklu1, libc6, libstdc++6, libgcc-s1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "tcl8.6-dev, pkg-config")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tcllib, tcl-thread")
 include(CPack)

@@ -6,8 +6,8 @@
 # and a virtual X server (xvfb, xauth) run the Tk examples' tests.
 set -eu
 PACKAGES="cmake make g++ pkg-config tcl8.6 tcl8.6-dev tcllib tcl-thread \
-    googletest libgtest-dev libbenchmark-dev valgrind binutils parallel \
-    tk tklib xvfb xauth"
+    libsuitesparse-dev googletest libgtest-dev libbenchmark-dev valgrind \
+    binutils parallel tk tklib xvfb xauth"
 
 missing=""
 for p in $PACKAGES; do
