@@ -43,9 +43,8 @@ validHalfBandwidth(int width, int neq)
  *	their matrix in the sparse record, so RWORK needs no matrix area
  *	for them.  The driver reports the same length in IWORK(17).  Returns
  *	0 for inputs the driver refuses (NEQ < 1, NG < 0, JT not 1, 2, 4, 5,
- *	6 or 7, a half-bandwidth
- *	outside 0 .. NEQ - 1) and when the length exceeds the largest 32-bit
- *	integer.
+ *	6 or 7, a half-bandwidth outside 0 .. NEQ - 1) and when the length
+ *	exceeds the largest 32-bit integer.
  *
  *----------------------------------------------------------------------
  */
