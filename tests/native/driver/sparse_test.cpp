@@ -498,6 +498,64 @@ TEST(SparseDriver, LengthsHaveNoMatrixArea)
     OdesolvSparseFree(&sp);
 }
 
+/* A user Jacobian that cannot be used: every value NaN. */
+void
+jacNaN(int *, double *, double *, int *, int *, double *out, int *lead)
+{
+    for (int k = 0; k < *lead; ++k) {
+	out[k] = std::nan("");
+    }
+}
+
+/* What one formation of the iteration matrix left. */
+struct Formed {
+    int jacError = -1;
+    double norm = 0.0;
+    int nfe = 0;
+    std::vector<double> x;	/* P^-1 (1, ..., 1) */
+};
+
+/* One formation of KIND at a fixed point of the model, then a solve. */
+Formed
+formOnce(SparseLinear &m, OdesolvSparse *sp, int kind, OdesolvJacProc *jac)
+{
+    const int n = m.neq;
+    kivran_test::BoundBlocks blocks;
+    SparseSlot slot(sp);
+    IntegratorState &is = blocks.is;
+    is.NEQCUR = n;
+    is.ITERKIND = kind;
+    is.H = 0.003;
+    is.LZERO = 0.6;
+    is.TCUR = 0.5;
+    is.UNITROUND = OdesolvDumach();
+    const auto un = static_cast<std::size_t>(n);
+    std::vector<double> y(un), ewt(un), f0(un), scratch(un);
+    std::vector<double> wm(un * un + 2, 0.0);
+    std::vector<int> iwm(un + 20, 0);
+    for (std::size_t i = 0; i < un; ++i) {
+	y[i] = std::sin(1.0 + static_cast<double>(i));
+	ewt[i] = 1.0 / (1e-6 * std::fabs(y[i]) + 1e-8);
+    }
+    std::vector<double> z = y;
+    double t = is.TCUR;
+    fSparseLinear(&m.neq, &t, y.data(), f0.data());
+    wm[0] = std::sqrt(is.UNITROUND);
+    int yhlead = n;
+    OdesolvDprja(&m.neq, y.data(), z.data(), &yhlead, ewt.data(),
+	    scratch.data(), f0.data(), wm.data(), iwm.data(), fSparseLinear,
+	    jac);
+    Formed out;
+    out.jacError = is.JACERROR;
+    out.norm = blocks.ss.JACNORM;
+    out.nfe = is.NFE;
+    out.x.assign(un, 1.0);
+    if (out.jacError == 0) {
+	OdesolvDsolsy(wm.data(), iwm.data(), out.x.data(), f0.data());
+    }
+    return out;
+}
+
 /*
  * One formation of each kind on the heat model at the same point: the
  * sparse kinds store the same entries as the full ones (the grouped
@@ -505,7 +563,8 @@ TEST(SparseDriver, LengthsHaveNoMatrixArea)
  * the same evaluation values as the one-column quotient), hence the same
  * norm bit for bit and the same solution of P*x = b up to the rounding
  * of the two factorisations; the grouped quotients cost one evaluation
- * per group, not N.
+ * per group, not N.  A user Jacobian that is not finite is replaced by
+ * the grouped quotients.
  */
 TEST(SparseFormation, SameMatrixAsTheFullKinds)
 {
@@ -520,60 +579,32 @@ TEST(SparseFormation, SameMatrixAsTheFullKinds)
 	    EXPECT_EQ(3, groups);
 	}
 	const struct {
-	    int full, sparse;
-	} pairs[] = {{ODESOLV_JT_FULL_USER, ODESOLV_JT_SPARSE_USER},
-		{ODESOLV_JT_FULL_DQ, ODESOLV_JT_SPARSE_DQ}};
+	    const char *name;
+	    int fullKind;
+	    int sparseKind;
+	    OdesolvJacProc *sparseJac;
+	} pairs[] = {
+	    {"exact", ODESOLV_JT_FULL_USER, ODESOLV_JT_SPARSE_USER,
+		    jacSparseLinear},
+	    {"quotients", ODESOLV_JT_FULL_DQ, ODESOLV_JT_SPARSE_DQ, nullptr},
+	    {"NaN Jacobian", ODESOLV_JT_FULL_DQ, ODESOLV_JT_SPARSE_USER,
+		    jacNaN},
+	};
 	for (const auto &pair : pairs) {
-	    double norms[2] = {0.0, 0.0};
-	    int nfe[2] = {0, 0};
-	    std::vector<double> x[2];
-	    const int kinds[2] = {pair.full, pair.sparse};
-	    for (int k = 0; k < 2; ++k) {
-		SCOPED_TRACE(testing::Message() << "kind " << kinds[k]);
-		kivran_test::BoundBlocks blocks;
-		SparseSlot slot(sp);
-		IntegratorState &is = blocks.is;
-		is.NEQCUR = n;
-		is.ITERKIND = kinds[k];
-		is.H = 0.003;
-		is.LZERO = 0.6;
-		is.TCUR = 0.5;
-		is.UNITROUND = OdesolvDumach();
-		std::vector<double> y(static_cast<std::size_t>(n)), z, ewt, f0,
-			scratch(static_cast<std::size_t>(n)),
-			wm(static_cast<std::size_t>(n * n + 2), 0.0);
-		std::vector<int> iwm(static_cast<std::size_t>(20 + n), 0);
-		for (int i = 0; i < n; ++i) {
-		    y[static_cast<std::size_t>(i)] = std::sin(1.0 + i);
-		    ewt.push_back(1.0 / (1e-6 * std::fabs(y[static_cast<std::size_t>(i)]) + 1e-8));
-		}
-		z = y;
-		f0.resize(y.size());
-		double t = is.TCUR;
-		int neq = n;
-		fSparseLinear(&m.neq, &t, y.data(), f0.data());
-		wm[0] = std::sqrt(is.UNITROUND);
-		OdesolvDprja(&m.neq, y.data(), z.data(), &neq, ewt.data(),
-			scratch.data(), f0.data(), wm.data(), iwm.data(),
-			fSparseLinear, jacSparseLinear);
-		EXPECT_EQ(0, is.JACERROR);
-		norms[k] = blocks.ss.JACNORM;
-		nfe[k] = is.NFE;
-		x[k].assign(static_cast<std::size_t>(n), 1.0);
-		OdesolvDsolsy(wm.data(), iwm.data(), x[k].data(), f0.data());
-		EXPECT_EQ(0, is.SOLVEERROR);
+	    SCOPED_TRACE(pair.name);
+	    const Formed full = formOnce(m, sp, pair.fullKind, jacSparseLinear);
+	    const Formed sparse = formOnce(m, sp, pair.sparseKind,
+		    pair.sparseJac);
+	    EXPECT_EQ(0, full.jacError);
+	    EXPECT_EQ(0, sparse.jacError);
+	    EXPECT_EQ(full.norm, sparse.norm);
+	    EXPECT_GT(full.norm, 0.0);
+	    for (std::size_t i = 0; i < full.x.size(); ++i) {
+		EXPECT_NEAR(full.x[i], sparse.x[i], 1e-13 * std::fabs(full.x[i]));
 	    }
-	    EXPECT_EQ(norms[0], norms[1]) << "kinds " << pair.full << ", "
-		    << pair.sparse;
-	    EXPECT_GT(norms[0], 0.0);
-	    for (int i = 0; i < n; ++i) {
-		EXPECT_NEAR(x[0][static_cast<std::size_t>(i)],
-			x[1][static_cast<std::size_t>(i)],
-			1e-13 * std::fabs(x[0][static_cast<std::size_t>(i)]));
-	    }
-	    if (pair.full == ODESOLV_JT_FULL_DQ) {
-		EXPECT_EQ(n, nfe[0]);
-		EXPECT_EQ(groups, nfe[1]);
+	    if (pair.fullKind == ODESOLV_JT_FULL_DQ) {
+		EXPECT_EQ(n, full.nfe);
+		EXPECT_EQ(groups, sparse.nfe);
 	    }
 	}
 	OdesolvSparseFree(&sp);
