@@ -40,6 +40,9 @@ constexpr MessageText messageTexts[] = {
     {Message::BadTerminalIndex, "bad root function index \"", "\" in"
 	    " -terminal: must be an index from 0 into the solver's root"
 	    " functions"},
+    {Message::BadMaxsteps, "bad -maxsteps \"",
+	    "\": must be a positive integer"},
+    {Message::PastTstop, "output times must not pass -tstop", ""},
     {Message::StateNamedTwice, "state variable \"",
 	    "\" is named twice in the model"},
     {Message::IndVarIsState, "independent variable \"",

@@ -35,6 +35,8 @@ enum class Message : std::uint8_t {
     TimesBehind,		/* output times must lead away from ... */
     BadDirection,		/* -direction must give -1, 0 or 1 ... */
     BadTerminalIndex,		/* bad root function index "k" in ... */
+    BadMaxsteps,		/* bad -maxsteps "v": must be ... */
+    PastTstop,			/* output times must not pass -tstop */
     StateNamedTwice,		/* state variable "x" is named twice ... */
     IndVarIsState,		/* independent variable "t" is also ... */
     RootsVarIsState,		/* roots variable "r" is also a state ... */

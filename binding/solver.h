@@ -295,8 +295,8 @@ public:
     int Enter(Tcl_Interp *interp);
     /* Private lists, then *T and y from the script's variables. */
     int Prepare(double *T);
-    /* One driver call with normal output at TOUT. */
-    DriveOutcome Drive(double *T, double TOUT);
+    /* One driver call with normal output at TOUT, not past *TCRIT. */
+    DriveOutcome Drive(double *T, double TOUT, const double *TCRIT = nullptr);
     /* Variables and roots variable after a driver return. */
     int WriteBack(double T);
     /* Messages of the latest call as result; TCL_ERROR after a failure. */
@@ -339,7 +339,8 @@ enum class ErrorCause {
     Option,			/* unknown option, or an option without value */
     Value,			/* an argument of the wrong kind or range */
     Variable,			/* a variable cannot be read or written */
-    Recursive			/* nested use of a solver in use */
+    Recursive,			/* nested use of a solver in use */
+    Budget			/* a trajectory took its -maxsteps steps */
 };
 
 void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,
