@@ -8,8 +8,10 @@
  *	Also the built-in Jacobian of a solver created without -jacobian.
  */
 
+#include "binding/messages.h"
 #include "binding/solver.h"
 #include "model/jacobian.h"
+#include "tclutil/obj_ref.h"
 
 namespace kivran {
 
@@ -35,10 +37,12 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
     (void) clientData;
     if (objc != 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "model");
+	SetErrorCause(interp, ErrorCause::Usage);
 	return TCL_ERROR;
     }
-    Tcl_Obj *modelObj = objv[1];
-    Tcl_IncrRefCount(modelObj);
+    /* The model's list must outlive its elements' use. */
+    tclutil::ObjRef held(objv[1]);
+    Tcl_Obj *modelObj = held.get();
     Tcl_Size count = 0;
     Tcl_Obj **elems = nullptr;
     int code = Tcl_ListObjGetElements(interp, modelObj, &count, &elems);
@@ -54,11 +58,10 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	if (rows != nullptr) {
 	    Tcl_SetObjResult(interp, rows);
 	} else {
-	    model::SetJacobianError(interp, failure);
+	    SetJacobianError(interp, failure);
 	    code = TCL_ERROR;
 	}
     }
-    Tcl_DecrRefCount(modelObj);
     return code;
 }
 

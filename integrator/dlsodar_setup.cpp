@@ -25,7 +25,7 @@
 #include "layout.h"
 #include "messages.h"
 #include "sparse.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 
 namespace kivran {
 namespace driver {

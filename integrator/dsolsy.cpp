@@ -12,7 +12,7 @@
 #include "integrator/jacobian_kind.h"
 #include "integrator/routines.h"
 #include "integrator/sparse.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 
 using kivran::kMatrixStart;
 using kivran::kPivotStart;

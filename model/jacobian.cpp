@@ -25,123 +25,6 @@ namespace {
 /* Text of a structurally zero entry, shared by all of them. */
 const char *const zeroEntry = "0.0";
 
-/* Error-code words, one per kind of failure. */
-const char *const codeSyntax = "SYNTAX";
-const char *const codeSubst = "SUBST";
-const char *const codeFunction = "FUNCTION";
-const char *const codeConstant = "CONSTANT";
-const char *const codeOperator = "OPERATOR";
-const char *const codeVariable = "VARIABLE";
-
-/* A variable name without the global namespace's "::" in front. */
-std::string
-WithoutGlobalPrefix(const std::string &name)
-{
-    std::size_t begin = 0;
-    while (begin < name.size() && name[begin] == ':') {
-	begin++;
-    }
-    return name.substr(begin >= 2 ? begin : 0);
-}
-
-/*
- * A variable other than the state that may be a state variable under
- * another name ($::x at global level for the state variable x): its
- * derivative would be taken as 0 where it is not.
- */
-bool
-MayAliasState(const Expr &expr, const std::unordered_set<std::string> &states)
-{
-    for (const std::string &name : expr.vars) {
-	if (states.count(WithoutGlobalPrefix(name)) != 0) {
-	    return true;
-	}
-    }
-    return false;
-}
-
-/*
- *----------------------------------------------------------------------
- *
- * DescribeRefusal --
- *
- *	Why the parser refused an expression, in the terms of the message,
- *	with the word of its error code.
- *
- *----------------------------------------------------------------------
- */
-
-void
-DescribeRefusal(Refusal refusal, JacobianFailure *failure)
-{
-    const char *reason = "unsupported expression";
-    const char *code = codeSyntax;
-    switch (refusal) {
-    case Refusal::None:
-    case Refusal::Syntax:
-	reason = "syntax error or unsupported operator";
-	break;
-    case Refusal::Empty:
-	reason = "missing operand or empty expression";
-	break;
-    case Refusal::TooDeep:
-	reason = "nested too deeply";
-	break;
-    case Refusal::CommandSubstitution:
-	reason = "command substitution";
-	code = codeSubst;
-	break;
-    case Refusal::UnknownFunction:
-	reason = "unknown function or one that is not the built-in here";
-	code = codeFunction;
-	break;
-    case Refusal::FunctionArity:
-	reason = "wrong number of arguments to a function";
-	code = codeFunction;
-	break;
-    case Refusal::ConstantError:
-	reason = "a constant part fails to evaluate";
-	code = codeConstant;
-	break;
-    case Refusal::ConstantNotNumber:
-	reason = "a constant that is not a finite number";
-	code = codeConstant;
-	break;
-    case Refusal::BigInteger:
-	reason = "an integer too large to compute with exactly";
-	code = codeConstant;
-	break;
-    case Refusal::IntegerArithmetic:
-	reason = "integer arithmetic that depends on the state";
-	code = codeOperator;
-	break;
-    }
-    failure->reason = reason;
-    failure->code = code;
-}
-
-/*
- * The state variables an expression mentions, in model order.  seen is
- * a scratch array of neq flags, all false on entry and on return.
- */
-void
-MentionedStates(const Expr &expr, std::vector<char> &seen,
-	std::vector<std::int32_t> &states)
-{
-    states.clear();
-    for (std::size_t n = 1; n < expr.nodes.size(); n++) {
-	const Node &node = expr.nodes[n];
-	if (node.op == Op::State && !seen[static_cast<std::size_t>(node.index)]) {
-	    seen[static_cast<std::size_t>(node.index)] = 1;
-	    states.push_back(node.index);
-	}
-    }
-    std::sort(states.begin(), states.end());
-    for (std::int32_t state : states) {
-	seen[static_cast<std::size_t>(state)] = 0;
-    }
-}
-
 /*
  *----------------------------------------------------------------------
  *
@@ -173,7 +56,7 @@ EntryText(const Expr &expr, std::int32_t n, const NameTable &names,
  *
  *	Differentiates one parsed expression and fills entries (neq slots,
  *	all the shared zero on entry) with new objects for the mentioned
- *	variables.  Returns false with failure's reason set.
+ *	variables.  Returns false with the failure filled in.
  *
  *----------------------------------------------------------------------
  */
@@ -185,48 +68,26 @@ RowOf(Tcl_Interp *interp, Expr &expr, const NameTable &names,
 	JacobianFailure *failure)
 {
     if (MayAliasState(expr, stateSet)) {
-	failure->reason = "a variable that may be a state variable under"
-		" another name";
-	failure->code = codeVariable;
+	RefuseAlias(failure);
 	return false;
     }
     std::vector<std::int32_t> states;
     MentionedStates(expr, seen, states);
     PrepareForDifferentiation(expr);
 
-    /*
-     * The derivative calls the model's functions again and some of its
-     * own (cos for sin): all must be the built-ins in this namespace.
-     */
-    FuncMask called = 0;
-    for (const Node &node : expr.nodes) {
-	if (node.op == Op::Call) {
-	    called |= MaskOf(node.func);
-	}
-    }
+    FuncMask called = CalledFunctions(expr);
     std::vector<std::int32_t> derivatives;
     for (std::int32_t state : states) {
 	derivatives.push_back(Differentiate(expr, state, &called));
     }
-    FuncMask foreign = ForeignFunctions(interp, called);
-    if (foreign != 0) {
-	for (int f = 0; f < static_cast<int>(Func::Count); f++) {
-	    if (foreign & MaskOf(static_cast<Func>(f))) {
-		failure->function = Builtin(static_cast<Func>(f)).name;
-		break;
-	    }
-	}
-	failure->reason = "is not the built-in one";
-	failure->code = codeFunction;
+    if (!AllBuiltIn(interp, called, failure)) {
 	return false;
     }
 
     for (std::size_t i = 0; i < states.size(); i++) {
 	std::string text;
 	if (!EntryText(expr, derivatives[i], names, text)) {
-	    failure->reason = "a derivative has no exact text (a constant"
-		    " that is not finite, or a variable name)";
-	    failure->code = codeConstant;
+	    RefuseNoText(failure);
 	    return false;
 	}
 	entries[static_cast<std::size_t>(states[i])] = Tcl_NewStringObj(
@@ -246,6 +107,97 @@ DropRows(std::vector<Tcl_Obj *> &rows)
 }
 
 }   /* namespace */
+
+std::string
+WithoutGlobalPrefix(const std::string &name)
+{
+    std::size_t begin = 0;
+    while (begin < name.size() && name[begin] == ':') {
+	begin++;
+    }
+    return name.substr(begin >= 2 ? begin : 0);
+}
+
+bool
+MayAliasState(const Expr &expr, const std::unordered_set<std::string> &states)
+{
+    for (const std::string &name : expr.vars) {
+	if (states.count(WithoutGlobalPrefix(name)) != 0) {
+	    return true;
+	}
+    }
+    return false;
+}
+
+void
+DescribeRefusal(Refusal refusal, JacobianFailure *failure)
+{
+    failure->problem = DiffProblem::Refused;
+    failure->refusal = refusal;
+}
+
+void
+MentionedStates(const Expr &expr, std::vector<char> &seen,
+	std::vector<std::int32_t> &states)
+{
+    states.clear();
+    for (std::size_t n = 1; n < expr.nodes.size(); n++) {
+	const Node &node = expr.nodes[n];
+	if (node.op == Op::State && !seen[static_cast<std::size_t>(node.index)]) {
+	    seen[static_cast<std::size_t>(node.index)] = 1;
+	    states.push_back(node.index);
+	}
+    }
+    std::sort(states.begin(), states.end());
+    for (std::int32_t state : states) {
+	seen[static_cast<std::size_t>(state)] = 0;
+    }
+}
+
+/*
+ * The derivatives call the model's functions again and some of their
+ * own (cos for sin): each must be the built-in of the namespace.
+ */
+bool
+AllBuiltIn(Tcl_Interp *interp, FuncMask called, JacobianFailure *failure)
+{
+    FuncMask foreign = ForeignFunctions(interp, called);
+    if (foreign == 0) {
+	return true;
+    }
+    for (int f = 0; f < static_cast<int>(Func::Count); f++) {
+	if (foreign & MaskOf(static_cast<Func>(f))) {
+	    failure->function = Builtin(static_cast<Func>(f)).name;
+	    break;
+	}
+    }
+    failure->problem = DiffProblem::NotBuiltIn;
+    return false;
+}
+
+FuncMask
+CalledFunctions(const Expr &expr)
+{
+    FuncMask called = 0;
+    for (const Node &node : expr.nodes) {
+	if (node.op == Op::Call) {
+	    called |= MaskOf(node.func);
+	}
+    }
+    return called;
+}
+
+void
+RefuseAlias(JacobianFailure *failure)
+{
+    failure->problem = DiffProblem::Alias;
+}
+
+void
+RefuseNoText(JacobianFailure *failure)
+{
+    failure->problem = DiffProblem::NoText;
+}
 
 Tcl_Obj *
 BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
@@ -304,22 +256,6 @@ BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
     DropRows(rows);
     Tcl_DecrRefCount(zero);
     return result;
-}
-
-void
-SetJacobianError(Tcl_Interp *interp, const JacobianFailure &failure)
-{
-    Tcl_Obj *message = Tcl_NewStringObj("cannot differentiate \"", -1);
-    Tcl_AppendStringsToObj(message, Tcl_GetString(failure.expression),
-	    "\": ", static_cast<char *>(nullptr));
-    if (failure.function != nullptr) {
-	Tcl_AppendStringsToObj(message, "function \"", failure.function,
-		"\" ", static_cast<char *>(nullptr));
-    }
-    Tcl_AppendToObj(message, failure.reason, -1);
-    Tcl_SetObjResult(interp, message);
-    Tcl_SetErrorCode(interp, "KIVRAN", "JACOBIAN", failure.code,
-	    static_cast<char *>(nullptr));
 }
 
 }   /* namespace model */

@@ -14,17 +14,37 @@
 #ifndef KIVRAN_MODEL_JACOBIAN_H
 #define KIVRAN_MODEL_JACOBIAN_H
 
-#include "model/tcl_compat.h"
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "model/builtins.h"
+#include "model/expr.h"
+#include "tclutil/tcl_compat.h"
 
 namespace kivran {
 namespace model {
 
-/* Why a model has no symbolic Jacobian. */
+/* What stops the differentiation of an expression. */
+enum class DiffProblem : std::uint8_t {
+    Refused,			/* the parser refused it: see refusal */
+    Alias,			/* a variable may be a state variable under
+				 * another name */
+    NotBuiltIn,			/* a function the derivative calls is not
+				 * the built-in here: see function */
+    NoText			/* a derivative has no exact text */
+};
+
+/*
+ * Why a model has no symbolic Jacobian.  The command layer turns it into
+ * the message and error code (binding/messages.h).
+ */
 struct JacobianFailure {
     Tcl_Obj *expression = nullptr;	/* the expression refused (not held) */
-    const char *reason = nullptr;	/* what in it, for the message */
-    const char *code = nullptr;	/* last word of the error code */
-    const char *function = nullptr;	/* the function concerned, or null */
+    DiffProblem problem = DiffProblem::Refused;
+    Refusal refusal = Refusal::None;	/* Refused: the parser's reason */
+    const char *function = nullptr;	/* NotBuiltIn: its name */
 };
 
 /*
@@ -40,11 +60,46 @@ Tcl_Obj *BuildJacobian(Tcl_Interp *interp, Tcl_Size neq,
 	JacobianFailure *failure);
 
 /*
- * Sets the interpreter result and error code for a failure:
- *	cannot differentiate "expr": reason
- * with the error code {KIVRAN JACOBIAN code}.
+ * Pieces of the Jacobian's construction that other derivative tables of
+ * a model (its sensitivities) share.
  */
-void SetJacobianError(Tcl_Interp *interp, const JacobianFailure &failure);
+
+/* A variable name without the global namespace's "::" in front. */
+std::string WithoutGlobalPrefix(const std::string &name);
+
+/*
+ * True when the expression reads a variable other than a state that may
+ * be a state variable under another name ($::x at global level for the
+ * state variable x): its derivative would be taken as 0 where it is not.
+ * states holds the state names without a global prefix.
+ */
+bool MayAliasState(const Expr &expr,
+	const std::unordered_set<std::string> &states);
+
+/* The refusals of MayAliasState, and of a derivative PrintExpr refuses. */
+void RefuseAlias(JacobianFailure *failure);
+void RefuseNoText(JacobianFailure *failure);
+
+/* The parser refused an expression for that reason. */
+void DescribeRefusal(Refusal refusal, JacobianFailure *failure);
+
+/*
+ * The state variables (0-based, ascending) that an expression mentions.
+ * seen is a scratch array of one flag per state variable, all false on
+ * entry and on return.
+ */
+void MentionedStates(const Expr &expr, std::vector<char> &seen,
+	std::vector<std::int32_t> &states);
+
+/* The functions a parsed expression calls. */
+FuncMask CalledFunctions(const Expr &expr);
+
+/*
+ * True when every function in called is the built-in one in the
+ * interpreter's current namespace; false with the failure filled in.
+ */
+bool AllBuiltIn(Tcl_Interp *interp, FuncMask called,
+	JacobianFailure *failure);
 
 }   /* namespace model */
 }   /* namespace kivran */
