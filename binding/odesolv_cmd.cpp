@@ -299,7 +299,7 @@ ParseOptions(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
 	Option option = Option::EndOfOptions;
 	if (tclutil::GetKeyword(interp, objv[i], options, "option", &option)
 		!= TCL_OK) {
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Option);
 	}
 	if (option == Option::EndOfOptions) {
 	    i++;
@@ -307,11 +307,11 @@ ParseOptions(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
 	}
 	if (i + 1 >= objc) {
 	    Tcl_WrongNumArgs(interp, 1, objv, usageText);
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Usage);
 	}
 	if (ApplyOption(interp, instance, plan, option, objv[i + 1])
 		!= TCL_OK) {
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Value);
 	}
 	i += 2;
     }
@@ -343,16 +343,16 @@ ReadModel(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
     if (remaining == 1) {
 	model = objv[start];
 	if (Tcl_ListObjLength(interp, model, &length) != TCL_OK) {
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Model);
 	}
 	if (length == 0 || length % 2 != 0) {
 	    Tcl_SetObjResult(interp,
 		    instance->constantData->literalObjs[LIT_MODEL_PAIRS]);
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Model);
 	}
     } else if (remaining <= 0 || remaining % 2 != 0) {
 	Tcl_WrongNumArgs(interp, 1, objv, usageText);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Usage);
     } else {
 	length = remaining;
 	model = Tcl_NewListObj(remaining, objv + start);
@@ -384,7 +384,7 @@ ChooseToleranceKind(Tcl_Interp *interp, SolverInst *instance,
     } else {
 	Tcl_SetObjResult(interp,
 		instance->constantData->literalObjs[LIT_ATOL_SHAPE]);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Value);
     }
     return TCL_OK;
 }
@@ -394,8 +394,8 @@ ChooseToleranceKind(Tcl_Interp *interp, SolverInst *instance,
  *
  * NameClash --
  *
- *	Makes the message before + name + after the result and returns
- *	TCL_ERROR.
+ *	Makes the message before + name + after the result, with the
+ *	errorCode {KIVRAN NAME name}, and returns TCL_ERROR.
  *
  *----------------------------------------------------------------------
  */
@@ -408,7 +408,8 @@ NameClash(Tcl_Interp *interp, const char *before, const char *name,
     Tcl_AppendStringsToObj(message, before, name, after,
 	    static_cast<char *>(nullptr));
     Tcl_SetObjResult(interp, message);
-    return TCL_ERROR;
+    return ErrorWithCause(interp, ErrorCause::Name,
+	    Tcl_NewStringObj(name, -1));
 }
 
 /*
@@ -432,7 +433,7 @@ CheckNames(Tcl_Interp *interp, const SolverInst *instance)
     Tcl_Obj **words;
     if (Tcl_ListObjGetElements(interp, instance->model, &count, &words)
 	    != TCL_OK) {
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Model);
     }
     const char *indVar = Tcl_GetString(instance->indVarName);
     const char *rootsVar = (instance->rootsVarName != nullptr)
@@ -534,7 +535,7 @@ AllocateWorkArrays(Tcl_Interp *interp, SolverInst *instance,
 		"cannot allocate work arrays for %lld equations",
 		static_cast<long long>(plan.neq));
 	Tcl_SetObjResult(interp, Tcl_NewStringObj(message, -1));
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Memory);
     }
     instance->neq = static_cast<int>(plan.neq);
     instance->lrw = static_cast<int>(lrw);
@@ -616,7 +617,7 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
     SolverInst *instance = NewInstance(interp, constantData);
     CreationPlan plan;
 
-    int modelStart;
+    int modelStart = 1;
     if (ParseOptions(interp, instance, plan, objc, objv, &modelStart)
 	    != TCL_OK
 	    || ReadModel(interp, instance, plan, modelStart, objc, objv)
@@ -632,8 +633,11 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
      * cannot be built is refused without asking for it.
      */
     if (Tcl_ListObjLength(interp, instance->rootFunctions, &plan.ng)
-	    != TCL_OK
-	    || AllocateWorkArrays(interp, instance, plan) != TCL_OK) {
+	    != TCL_OK) {
+	SetErrorCause(interp, ErrorCause::Value);
+	return Discard(instance);
+    }
+    if (AllocateWorkArrays(interp, instance, plan) != TCL_OK) {
 	return Discard(instance);
     }
 
