@@ -8,6 +8,7 @@
  *	Also the built-in Jacobian of a solver created without -jacobian.
  */
 
+#include "binding/messages.h"
 #include "binding/solver.h"
 #include "model/jacobian.h"
 #include "tclutil/obj_ref.h"
@@ -56,7 +57,7 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
     Tcl_Obj *rows = model::BuildJacobian(interp, count / 2, elems,
 	    LiteralText(LIT_T), &failure);
     if (rows == nullptr) {
-	model::SetJacobianError(interp, failure);
+	SetJacobianError(interp, failure);
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(interp, rows);

@@ -357,8 +357,6 @@ int ErrorWithCause(Tcl_Interp *interp, ErrorCause cause,
 /* The detail of the Jacobian's shape error: {KIVRAN JACOBIAN SHAPE}. */
 extern const char *const jacobianShapeWord;
 void SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy);
-/* The message of an option given last, without its value. */
-void SetMissingValue(Tcl_Interp *interp, const char *option);
 
 /* Trajectory command (trajectory_cmd.cpp). */
 int TrajectoryObjCmd(void *clientData, Tcl_Interp *interp, int objc,
