@@ -9,6 +9,7 @@
 
 #include "binding/alloc.h"
 #include "binding/solver.h"
+#include "model/builtins.h"
 
 namespace kivran {
 namespace {
@@ -171,6 +172,7 @@ Kivran_Init(Tcl_Interp *interp)
     }
     constantData->haveSymdiff = 0;
 
+    model::DefinePackageFunctions(interp);
     Tcl_CreateObjCommand(interp, "::kivran::odesolv", OdesolvObjCmd,
 	    constantData, OdesolvDeleteObjCmd);
     Tcl_CreateObjCommand(interp, "::kivran::jacobian", JacobianObjCmd,
