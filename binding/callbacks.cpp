@@ -46,6 +46,7 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -479,6 +480,36 @@ BeginPoint(SolverInst *instance, NativeRun &run, double T, const double *Y)
 }
 
 /*
+ * What a failed evaluation does.  The built-in Jacobian is the solver's
+ * own convenience, not the script's: an entry that fails where the model
+ * is sound (0.0/0.0 in the derivative of hypot at the origin) must not end
+ * the run, so it stands as NaN, and the integrator, finding an entry that
+ * is not finite, forms that iteration matrix from difference quotients.
+ */
+enum class OnFailure {
+    Abandon,			/* leave the driver call with the error */
+    NotANumber			/* clear the result; the value is NaN */
+};
+
+double
+Failed(Tcl_Interp *interp, OnFailure onFailure)
+{
+    if (onFailure == OnFailure::Abandon) {
+	Abandon();
+    }
+    Tcl_ResetResult(interp);
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+/* What a failed entry of the solver's Jacobian does. */
+OnFailure
+JacobianFailure(const SolverInst *instance)
+{
+    return instance->builtInJacobian ? OnFailure::NotANumber
+	    : OnFailure::Abandon;
+}
+
+/*
  *----------------------------------------------------------------------
  *
  * EvalByTcl --
@@ -489,20 +520,20 @@ BeginPoint(SolverInst *instance, NativeRun &run, double T, const double *Y)
  *	variables count as touched.
  *
  * Results:
- *	The value; true in *scriptRan when script may have run.  Abandons
- *	the driver call on a failure.
+ *	The value; true in *scriptRan when script may have run.  On a
+ *	failure, abandons the driver call or gives NaN (onFailure).
  *
  *----------------------------------------------------------------------
  */
 
 double
 EvalByTcl(SolverInst *instance, NativeRun &run, const model::CompiledExpr &e,
-	Tcl_Obj *expr, bool *scriptRan)
+	Tcl_Obj *expr, bool *scriptRan, OnFailure onFailure)
 {
     Flush(instance, run);
     double value = 0.0;
     if (EvalDouble(instance->interp, expr, &value) != TCL_OK) {
-	Abandon();
+	value = Failed(instance->interp, onFailure);
     }
     if (model::CompiledModel::HazardNow(e, run.binding)) {
 	run.needRebind = true;
@@ -528,7 +559,8 @@ EvalByTcl(SolverInst *instance, NativeRun &run, const model::CompiledExpr &e,
 template <typename ExprObj>
 double
 EvalCompiled(SolverInst *instance, NativeRun &run,
-	const model::CompiledExpr &e, ExprObj exprObj, bool *scriptRan)
+	const model::CompiledExpr &e, ExprObj exprObj, bool *scriptRan,
+	OnFailure onFailure = OnFailure::Abandon)
 {
     if (e.kind == model::Kind::Constant) {
 	return e.constant;
@@ -541,7 +573,7 @@ EvalCompiled(SolverInst *instance, NativeRun &run,
 		    == model::EvalOutcome::Value) {
 	return value;
     }
-    return EvalByTcl(instance, run, e, exprObj(), scriptRan);
+    return EvalByTcl(instance, run, e, exprObj(), scriptRan, onFailure);
 }
 
 /* The expressions of one derivative or root evaluation. */
@@ -629,7 +661,8 @@ CheckedRow(SolverInst *instance, RunLists &lists, int j)
  * JacobianByTcl --
  *
  *	Every Jacobian entry evaluated by Tcl, in row order, reading the
- *	variables as they stand.
+ *	variables as they stand.  A failed entry of the built-in Jacobian
+ *	ends the formation with that entry NaN.
  *
  *----------------------------------------------------------------------
  */
@@ -645,7 +678,8 @@ JacobianByTcl(SolverInst *instance, RunLists &lists, DMat jac)
 	for (int i = 1; i <= instance->neq; i++) {
 	    double value = 0.0;
 	    if (EvalDouble(instance->interp, row[i - 1], &value) != TCL_OK) {
-		Abandon();
+		jac(j, i) = Failed(instance->interp, JacobianFailure(instance));
+		return;
 	    }
 	    jac(j, i) = value;
 	}
@@ -748,6 +782,9 @@ SolverInstEvalRoots(int *NEQ, double *T, double *Y, int * /*NG*/,
  *	failing row stops the evaluation before any later row.  A compiled
  *	Jacobian has the right shape: the matrix is filled with zeros and
  *	only its other entries are written, constants without evaluation.
+ *	The first failed entry of the built-in Jacobian ends the formation
+ *	with that entry NaN (both ways alike, in row order), and the
+ *	integrator forms this matrix from difference quotients.
  *
  *----------------------------------------------------------------------
  */
@@ -782,10 +819,14 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
     }
     bool scriptRan = false;
     for (const model::JacobianEntry &entry : compiled->jacobian) {
-	jac(entry.row, entry.col) = EvalCompiled(instance, *run, entry.expr,
+	double value = EvalCompiled(instance, *run, entry.expr,
 		[instance, &lists, &entry] {
 		    return CheckedRow(instance, lists, entry.row)[entry.col - 1];
-		}, &scriptRan);
+		}, &scriptRan, JacobianFailure(instance));
+	jac(entry.row, entry.col) = value;
+	if (std::isnan(value)) {
+	    return;		/* a failed entry of the built-in Jacobian */
+	}
     }
 }
 
