@@ -210,6 +210,10 @@ int JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 Tcl_Obj *BuiltInJacobian(Tcl_Interp *interp, Tcl_Obj *modelObj,
 	Tcl_Obj *indVarName);
 
+/* ::kivran::sensitivity (sensitivity_cmd.cpp). */
+int SensitivityObjCmd(void *clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+
 /* Instance command (instance_cmd.cpp). */
 int SolverInstCmd(void *clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
@@ -302,6 +306,8 @@ enum class ErrorCause {
 void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,
 	Tcl_Obj *detail = nullptr);
 void SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy);
+/* The message of an option given last, without its value. */
+void SetMissingValue(Tcl_Interp *interp, const char *option);
 
 /* Trajectory command (trajectory_cmd.cpp). */
 int TrajectoryObjCmd(void *clientData, Tcl_Interp *interp, int objc,

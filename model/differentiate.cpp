@@ -598,5 +598,24 @@ Differentiate(Expr &expr, std::int32_t state, FuncMask *introduced)
     return deriver.D(expr.root);
 }
 
+std::int32_t
+LinearCombination(Expr &expr, const std::int32_t *coefficients,
+	const std::int32_t *terms, int count, std::int32_t extra)
+{
+    FuncMask none = 0;
+    Builder b(expr, &none);
+    NodeId sum = b.Zero();
+    for (int i = 0; i < count; i++) {
+	NodeId c = coefficients[i];
+	/* -u*s reads as a subtraction: the sign goes out of the product */
+	if (b.At(c).op == Op::Neg && !b.IsZero(sum)) {
+	    sum = b.Sub(sum, b.Mul(b.Kid(c, 0), terms[i]));
+	} else {
+	    sum = b.Add(sum, b.Mul(c, terms[i]));
+	}
+    }
+    return extra != 0 ? b.Add(sum, extra) : sum;
+}
+
 }   /* namespace model */
 }   /* namespace kivran */

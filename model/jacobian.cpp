@@ -33,7 +33,89 @@ const char *const codeConstant = "CONSTANT";
 const char *const codeOperator = "OPERATOR";
 const char *const codeVariable = "VARIABLE";
 
-/* A variable name without the global namespace's "::" in front. */
+/*
+ *----------------------------------------------------------------------
+ *
+ * EntryText --
+ *
+ *	The printed derivative.  A constant entry is written as a double
+ *	even where it is one of the model's integer constants (d/dx 3*$x is
+ *	"3.0"), so that a script computing with the entry gets real
+ *	arithmetic.  false when no text means the same.
+ *
+ *----------------------------------------------------------------------
+ */
+
+bool
+EntryText(const Expr &expr, std::int32_t n, const NameTable &names,
+	std::string &text)
+{
+    const Node &node = expr.At(n);
+    if (node.op == Op::Const) {
+	return FormatReal(node.value, text);
+    }
+    return PrintExpr(expr, n, names, text);
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * RowOf --
+ *
+ *	Differentiates one parsed expression and fills entries (neq slots,
+ *	all the shared zero on entry) with new objects for the mentioned
+ *	variables.  Returns false with failure's reason set.
+ *
+ *----------------------------------------------------------------------
+ */
+
+bool
+RowOf(Tcl_Interp *interp, Expr &expr, const NameTable &names,
+	const std::unordered_set<std::string> &stateSet,
+	std::vector<char> &seen, std::vector<Tcl_Obj *> &entries,
+	JacobianFailure *failure)
+{
+    if (MayAliasState(expr, stateSet)) {
+	RefuseAlias(failure);
+	return false;
+    }
+    std::vector<std::int32_t> states;
+    MentionedStates(expr, seen, states);
+    PrepareForDifferentiation(expr);
+
+    FuncMask called = CalledFunctions(expr);
+    std::vector<std::int32_t> derivatives;
+    for (std::int32_t state : states) {
+	derivatives.push_back(Differentiate(expr, state, &called));
+    }
+    if (!AllBuiltIn(interp, called, failure)) {
+	return false;
+    }
+
+    for (std::size_t i = 0; i < states.size(); i++) {
+	std::string text;
+	if (!EntryText(expr, derivatives[i], names, text)) {
+	    RefuseNoText(failure);
+	    return false;
+	}
+	entries[static_cast<std::size_t>(states[i])] = Tcl_NewStringObj(
+		text.data(), static_cast<Tcl_Size>(text.size()));
+    }
+    return true;
+}
+
+/* Releases the rows built so far. */
+void
+DropRows(std::vector<Tcl_Obj *> &rows)
+{
+    for (Tcl_Obj *row : rows) {
+	Tcl_DecrRefCount(row);
+    }
+    rows.clear();
+}
+
+}   /* namespace */
+
 std::string
 WithoutGlobalPrefix(const std::string &name)
 {
@@ -42,22 +124,6 @@ WithoutGlobalPrefix(const std::string &name)
 	begin++;
     }
     return name.substr(begin >= 2 ? begin : 0);
-}
-
-/*
- * A variable other than the state that may be a state variable under
- * another name ($::x at global level for the state variable x): its
- * derivative would be taken as 0 where it is not.
- */
-bool
-MayAliasState(const Expr &expr, const std::unordered_set<std::string> &states)
-{
-    for (const std::string &name : expr.vars) {
-	if (states.count(WithoutGlobalPrefix(name)) != 0) {
-	    return true;
-	}
-    }
-    return false;
 }
 
 /*
@@ -70,6 +136,17 @@ MayAliasState(const Expr &expr, const std::unordered_set<std::string> &states)
  *
  *----------------------------------------------------------------------
  */
+
+bool
+MayAliasState(const Expr &expr, const std::unordered_set<std::string> &states)
+{
+    for (const std::string &name : expr.vars) {
+	if (states.count(WithoutGlobalPrefix(name)) != 0) {
+	    return true;
+	}
+    }
+    return false;
+}
 
 void
 DescribeRefusal(Refusal refusal, JacobianFailure *failure)
@@ -120,10 +197,6 @@ DescribeRefusal(Refusal refusal, JacobianFailure *failure)
     failure->code = code;
 }
 
-/*
- * The state variables an expression mentions, in model order.  seen is
- * a scratch array of neq flags, all false on entry and on return.
- */
 void
 MentionedStates(const Expr &expr, std::vector<char> &seen,
 	std::vector<std::int32_t> &states)
@@ -143,109 +216,54 @@ MentionedStates(const Expr &expr, std::vector<char> &seen,
 }
 
 /*
- *----------------------------------------------------------------------
- *
- * EntryText --
- *
- *	The printed derivative.  A constant entry is written as a double
- *	even where it is one of the model's integer constants (d/dx 3*$x is
- *	"3.0"), so that a script computing with the entry gets real
- *	arithmetic.  false when no text means the same.
- *
- *----------------------------------------------------------------------
+ * The derivatives call the model's functions again and some of their
+ * own (cos for sin): each must be the built-in of the namespace.
  */
-
 bool
-EntryText(const Expr &expr, std::int32_t n, const NameTable &names,
-	std::string &text)
+AllBuiltIn(Tcl_Interp *interp, FuncMask called, JacobianFailure *failure)
 {
-    const Node &node = expr.At(n);
-    if (node.op == Op::Const) {
-	return FormatReal(node.value, text);
+    FuncMask foreign = ForeignFunctions(interp, called);
+    if (foreign == 0) {
+	return true;
     }
-    return PrintExpr(expr, n, names, text);
+    for (int f = 0; f < static_cast<int>(Func::Count); f++) {
+	if (foreign & MaskOf(static_cast<Func>(f))) {
+	    failure->function = Builtin(static_cast<Func>(f)).name;
+	    break;
+	}
+    }
+    failure->reason = "is not the built-in one";
+    failure->code = codeFunction;
+    return false;
 }
 
-/*
- *----------------------------------------------------------------------
- *
- * RowOf --
- *
- *	Differentiates one parsed expression and fills entries (neq slots,
- *	all the shared zero on entry) with new objects for the mentioned
- *	variables.  Returns false with failure's reason set.
- *
- *----------------------------------------------------------------------
- */
-
-bool
-RowOf(Tcl_Interp *interp, Expr &expr, const NameTable &names,
-	const std::unordered_set<std::string> &stateSet,
-	std::vector<char> &seen, std::vector<Tcl_Obj *> &entries,
-	JacobianFailure *failure)
+FuncMask
+CalledFunctions(const Expr &expr)
 {
-    if (MayAliasState(expr, stateSet)) {
-	failure->reason = "a variable that may be a state variable under"
-		" another name";
-	failure->code = codeVariable;
-	return false;
-    }
-    std::vector<std::int32_t> states;
-    MentionedStates(expr, seen, states);
-    PrepareForDifferentiation(expr);
-
-    /*
-     * The derivative calls the model's functions again and some of its
-     * own (cos for sin): all must be the built-ins in this namespace.
-     */
     FuncMask called = 0;
     for (const Node &node : expr.nodes) {
 	if (node.op == Op::Call) {
 	    called |= MaskOf(node.func);
 	}
     }
-    std::vector<std::int32_t> derivatives;
-    for (std::int32_t state : states) {
-	derivatives.push_back(Differentiate(expr, state, &called));
-    }
-    FuncMask foreign = ForeignFunctions(interp, called);
-    if (foreign != 0) {
-	for (int f = 0; f < static_cast<int>(Func::Count); f++) {
-	    if (foreign & MaskOf(static_cast<Func>(f))) {
-		failure->function = Builtin(static_cast<Func>(f)).name;
-		break;
-	    }
-	}
-	failure->reason = "is not the built-in one";
-	failure->code = codeFunction;
-	return false;
-    }
-
-    for (std::size_t i = 0; i < states.size(); i++) {
-	std::string text;
-	if (!EntryText(expr, derivatives[i], names, text)) {
-	    failure->reason = "a derivative has no exact text (a constant"
-		    " that is not finite, or a variable name)";
-	    failure->code = codeConstant;
-	    return false;
-	}
-	entries[static_cast<std::size_t>(states[i])] = Tcl_NewStringObj(
-		text.data(), static_cast<Tcl_Size>(text.size()));
-    }
-    return true;
+    return called;
 }
 
-/* Releases the rows built so far. */
 void
-DropRows(std::vector<Tcl_Obj *> &rows)
+RefuseAlias(JacobianFailure *failure)
 {
-    for (Tcl_Obj *row : rows) {
-	Tcl_DecrRefCount(row);
-    }
-    rows.clear();
+    failure->reason = "a variable that may be a state variable under"
+	    " another name";
+    failure->code = codeVariable;
 }
 
-}   /* namespace */
+void
+RefuseNoText(JacobianFailure *failure)
+{
+    failure->reason = "a derivative has no exact text (a constant"
+	    " that is not finite, or a variable name)";
+    failure->code = codeConstant;
+}
 
 Tcl_Obj *
 BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
@@ -307,7 +325,8 @@ BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
 }
 
 void
-SetJacobianError(Tcl_Interp *interp, const JacobianFailure &failure)
+SetDifferentiationError(Tcl_Interp *interp, const JacobianFailure &failure,
+	const char *command)
 {
     Tcl_Obj *message = Tcl_NewStringObj("cannot differentiate \"", -1);
     Tcl_AppendStringsToObj(message, Tcl_GetString(failure.expression),
@@ -318,8 +337,14 @@ SetJacobianError(Tcl_Interp *interp, const JacobianFailure &failure)
     }
     Tcl_AppendToObj(message, failure.reason, -1);
     Tcl_SetObjResult(interp, message);
-    Tcl_SetErrorCode(interp, "KIVRAN", "JACOBIAN", failure.code,
+    Tcl_SetErrorCode(interp, "KIVRAN", command, failure.code,
 	    static_cast<char *>(nullptr));
+}
+
+void
+SetJacobianError(Tcl_Interp *interp, const JacobianFailure &failure)
+{
+    SetDifferentiationError(interp, failure, "JACOBIAN");
 }
 
 }   /* namespace model */
