@@ -56,7 +56,7 @@
 #include <string>
 #include <vector>
 
-#include "model/tcl_compat.h"
+#include "tclutil/tcl_compat.h"
 
 namespace kivran {
 namespace model {

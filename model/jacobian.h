@@ -20,7 +20,7 @@
 
 #include "model/builtins.h"
 #include "model/expr.h"
-#include "model/tcl_compat.h"
+#include "tclutil/tcl_compat.h"
 
 namespace kivran {
 namespace model {

@@ -23,6 +23,7 @@
 
 #include "model/builtins.h"
 #include "model/expr.h"
+#include "tclutil/obj_ref.h"
 #include "model/operators.h"
 
 namespace kivran {
@@ -775,12 +776,11 @@ Folded
 Parser::FoldText(std::size_t start, std::size_t end, Refusal *why)
 {
     Tcl_Interp *interp = FoldingInterp();
-    Tcl_Obj *text = Tcl_NewStringObj(text_ + start,
-	    static_cast<Tcl_Size>(end - start));
-    Tcl_IncrRefCount(text);
+    tclutil::ObjRef text(Tcl_NewStringObj(text_ + start,
+	    static_cast<Tcl_Size>(end - start)));
     Tcl_Obj *value = nullptr;
     Folded folded;
-    if (Tcl_ExprObj(interp, text, &value) == TCL_OK) {
+    if (Tcl_ExprObj(interp, text.get(), &value) == TCL_OK) {
 	folded = ClassifyNumber(value);
 	Tcl_DecrRefCount(value);
 	if (!folded.ok) {
@@ -789,7 +789,6 @@ Parser::FoldText(std::size_t start, std::size_t end, Refusal *why)
     } else {
 	*why = Refusal::ConstantError;
     }
-    Tcl_DecrRefCount(text);
     return folded;
 }
 
@@ -975,13 +974,10 @@ Parser::Run()
 	FoldConstants(root);
 	Node &node = e_.nodes[Pos(root)];
 	if (Refused()) {
-	    Tcl_Obj *text = Tcl_NewStringObj(text_,
-		    static_cast<Tcl_Size>(length_));
-	    Tcl_IncrRefCount(text);
+	    tclutil::ObjRef text(Tcl_NewStringObj(text_,
+		    static_cast<Tcl_Size>(length_)));
 	    double value = 0.0;
-	    int code = Tcl_ExprDoubleObj(FoldingInterp(), text,
-		    &value);
-	    Tcl_DecrRefCount(text);
+	    int code = Tcl_ExprDoubleObj(FoldingInterp(), text.get(), &value);
 	    if (code != TCL_OK) {
 		return result_;
 	    }
