@@ -3,7 +3,8 @@
 # the solver comparison against SUNDIALS CVODE, GSL odeiv2 and Boost.Odeint
 # (whichever of them are installed), Tcl-written models against the same
 # problems in C++, the Tcl layer against bare Tcl, Kivran against
-# tcllib's fixed-step Runge-Kutta, and memory.  Writes the generated parts
+# tcllib's fixed-step Runge-Kutta, forward sensitivities against CVODES,
+# and memory.  Writes the generated parts
 # of bench/RESULTS.md (between its GENERATED markers; the rest of the file
 # is left as it is) and keeps the raw outputs in <build>/results.
 #
@@ -69,6 +70,14 @@ echo "Kivran against fixed-step Runge-Kutta" >&2
 TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/rk_compare.tcl" >"$OUT/rk_compare.md"
 echo "symbolic Jacobians" >&2
 TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/symbolic_jacobian.tcl" >"$OUT/symbolic_jacobian.md"
+echo "forward sensitivities against CVODES" >&2
+if cmake --build "$B/main" -j "$JOBS" --target kivran_sensitivity_bench \
+	>/dev/null 2>&1; then
+    $PIN "$B/main/bench/native/kivran_sensitivity_bench" "$B/main/libkivran.so" \
+	"$ROOT/bench/tcl/sensitivity.tcl" 21 >"$OUT/sensitivity.md"
+else
+    echo "(not built: needs CVODES, libsundials-dev)" >"$OUT/sensitivity.md"
+fi
 echo "memory" >&2
 TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/memory.tcl" >"$OUT/memory.md"
 

@@ -50,6 +50,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "binding/messages.h"
 #include "binding/solver.h"
 #include "tclutil/interp_state.h"
 #include "kivran/views.hpp"
@@ -139,11 +140,7 @@ EvalDouble(Tcl_Interp *interp, Tcl_Obj *expr, double *valuePtr)
     Tcl_Size length = 0;
     Tcl_GetStringFromObj(Tcl_GetObjResult(interp), &length);
     if (code != TCL_ERROR || length == 0) {
-	Tcl_Obj *message = Tcl_NewStringObj("expression \"", -1);
-	Tcl_AppendObjToObj(message, expr);
-	Tcl_AppendToObj(message, "\" produced no value: break, continue, "
-		"return or an empty error inside it", -1);
-	Tcl_SetObjResult(interp, message);
+	SetMessage(interp, Message::NoValue, Tcl_GetString(expr));
     }
     return TCL_ERROR;
 }

@@ -141,6 +141,7 @@ StatusCmd(const SolverInst *instance, Tcl_Interp *interp, int objc,
 {
     if (objc != 2) {
 	Tcl_WrongNumArgs(interp, 2, objv, "");
+	SetErrorCause(interp, ErrorCause::Usage);
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(interp, StatusReport(instance));
@@ -197,6 +198,7 @@ SolverInstCmd(void *clientData, Tcl_Interp *interp, int objc,
 
     if (objc <= 1) {
 	Tcl_WrongNumArgs(interp, 1, objv, "command ?args?");
+	SetErrorCause(interp, ErrorCause::Usage);
 	return TCL_ERROR;
     }
     Subcommand subcommand = Subcommand::Status;

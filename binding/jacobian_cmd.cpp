@@ -8,6 +8,7 @@
  *	Also the built-in Jacobian of a solver created without -jacobian.
  */
 
+#include "binding/messages.h"
 #include "binding/solver.h"
 #include "model/jacobian.h"
 #include "tclutil/obj_ref.h"
@@ -36,6 +37,7 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
     (void) clientData;
     if (objc != 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "model");
+	SetErrorCause(interp, ErrorCause::Usage);
 	return TCL_ERROR;
     }
     /* The model's list must outlive its elements' use. */
@@ -56,7 +58,7 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	if (rows != nullptr) {
 	    Tcl_SetObjResult(interp, rows);
 	} else {
-	    model::SetJacobianError(interp, failure);
+	    SetJacobianError(interp, failure);
 	    code = TCL_ERROR;
 	}
     }

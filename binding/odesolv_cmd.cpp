@@ -19,6 +19,7 @@
 #include <unordered_set>
 
 #include "binding/alloc.h"
+#include "binding/messages.h"
 #include "binding/solver.h"
 #include "integrator/layout.h"
 #include "kivran/views.hpp"
@@ -307,6 +308,7 @@ ParseOptions(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
 	}
 	if (i + 1 >= objc) {
 	    Tcl_WrongNumArgs(interp, 1, objv, usageText);
+	    SetErrorCause(interp, ErrorCause::Usage);
 	    return TCL_ERROR;
 	}
 	if (ApplyOption(interp, instance, plan, option, objv[i + 1])
@@ -352,6 +354,7 @@ ReadModel(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
 	}
     } else if (remaining <= 0 || remaining % 2 != 0) {
 	Tcl_WrongNumArgs(interp, 1, objv, usageText);
+	SetErrorCause(interp, ErrorCause::Usage);
 	return TCL_ERROR;
     } else {
 	length = remaining;
@@ -394,20 +397,15 @@ ChooseToleranceKind(Tcl_Interp *interp, SolverInst *instance,
  *
  * NameClash --
  *
- *	Makes the message before + name + after the result and returns
- *	TCL_ERROR.
+ *	Makes the message with name the result and returns TCL_ERROR.
  *
  *----------------------------------------------------------------------
  */
 
 int
-NameClash(Tcl_Interp *interp, const char *before, const char *name,
-	const char *after)
+NameClash(Tcl_Interp *interp, Message message, const char *name)
 {
-    Tcl_Obj *message = Tcl_NewObj();
-    Tcl_AppendStringsToObj(message, before, name, after,
-	    static_cast<char *>(nullptr));
-    Tcl_SetObjResult(interp, message);
+    SetMessage(interp, message, name);
     return TCL_ERROR;
 }
 
@@ -442,20 +440,16 @@ CheckNames(Tcl_Interp *interp, const SolverInst *instance)
     for (Tcl_Size k = 0; k < count && code == TCL_OK; k += 2) {
 	const char *name = Tcl_GetString(words[k]);
 	if (!seen.insert(name).second) {
-	    code = NameClash(interp, "state variable \"", name,
-		    "\" is named twice in the model");
+	    code = NameClash(interp, Message::StateNamedTwice, name);
 	} else if (std::strcmp(name, indVar) == 0) {
-	    code = NameClash(interp, "independent variable \"", name,
-		    "\" is also a state variable");
+	    code = NameClash(interp, Message::IndVarIsState, name);
 	} else if (rootsVar != nullptr && std::strcmp(name, rootsVar) == 0) {
-	    code = NameClash(interp, "roots variable \"", name,
-		    "\" is also a state variable");
+	    code = NameClash(interp, Message::RootsVarIsState, name);
 	}
     }
     if (code == TCL_OK && rootsVar != nullptr
 	    && std::strcmp(rootsVar, indVar) == 0) {
-	code = NameClash(interp, "roots variable \"", rootsVar,
-		"\" is also the independent variable");
+	code = NameClash(interp, Message::RootsVarIsIndVar, rootsVar);
     }
     return code;
 }
@@ -529,11 +523,10 @@ AllocateWorkArrays(Tcl_Interp *interp, SolverInst *instance,
 		&& instance->iwork != nullptr && instance->rootFlags != nullptr;
     }
     if (!ok) {
-	char message[96];
-	std::snprintf(message, sizeof(message),
-		"cannot allocate work arrays for %lld equations",
+	char count[32];
+	std::snprintf(count, sizeof(count), "%lld",
 		static_cast<long long>(plan.neq));
-	Tcl_SetObjResult(interp, Tcl_NewStringObj(message, -1));
+	SetMessage(interp, Message::WorkArrays, count);
 	return TCL_ERROR;
     }
     instance->neq = static_cast<int>(plan.neq);

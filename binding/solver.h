@@ -333,8 +333,9 @@ private:
 void AdjustIstateForContinue(SolverInst *instance);
 
 /*
- * Causes named by the errorCode of a failed run, continue or trajectory
- * (error_codes.cpp); the word of each is its first word after KIVRAN.
+ * Causes named by the errorCode of a failed run, continue or trajectory,
+ * and of a wrong number of arguments to any command (error_codes.cpp);
+ * the word of each is its first word after KIVRAN.
  */
 enum class ErrorCause {
     Usage,			/* wrong number of arguments */
@@ -348,8 +349,6 @@ enum class ErrorCause {
 void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,
 	Tcl_Obj *detail = nullptr);
 void SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy);
-/* The message of an option given last, without its value. */
-void SetMissingValue(Tcl_Interp *interp, const char *option);
 
 /* Trajectory command (trajectory_cmd.cpp). */
 int TrajectoryObjCmd(void *clientData, Tcl_Interp *interp, int objc,

@@ -35,6 +35,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "binding/messages.h"
 #include "binding/solver.h"
 #include "integrator/constants.h"
 #include "tclutil/interp_state.h"
@@ -140,22 +141,17 @@ enum class Stop {
  *
  * ValueError --
  *
- *	Sets the message PREFIX, WORD's string (when given), SUFFIX as the
- *	result with the errorCode {KIVRAN VALUE}.  Returns TCL_ERROR.
+ *	Sets the message with WORD's string (when given) as the result,
+ *	with the errorCode {KIVRAN VALUE}.  Returns TCL_ERROR.
  *
  *----------------------------------------------------------------------
  */
 
 int
-ValueError(Tcl_Interp *interp, const char *prefix, Tcl_Obj *word,
-	const char *suffix)
+ValueError(Tcl_Interp *interp, Message message, Tcl_Obj *word = nullptr)
 {
-    Tcl_Obj *message = Tcl_NewStringObj(prefix, -1);
-    if (word != nullptr) {
-	Tcl_AppendObjToObj(message, word);
-    }
-    Tcl_AppendToObj(message, suffix, -1);
-    Tcl_SetObjResult(interp, message);
+    SetMessage(interp, message,
+	    word != nullptr ? Tcl_GetString(word) : nullptr);
     SetErrorCause(interp, ErrorCause::Value);
     return TCL_ERROR;
 }
@@ -254,8 +250,7 @@ FindSolver(Tcl_Interp *interp, Tcl_Obj *name)
 	}
 	command = AliasTarget(interp, command);
     }
-    ValueError(interp, "\"", name,
-	    "\" is not a solver made by ::kivran::odesolv");
+    ValueError(interp, Message::NotASolver, name);
     return nullptr;
 }
 
@@ -280,7 +275,7 @@ ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, std::vector<double> *times)
 	return TCL_ERROR;
     }
     if (count == 0) {
-	return ValueError(interp, "no output times", nullptr, "");
+	return ValueError(interp, Message::NoOutputTimes);
     }
     times->assign(static_cast<size_t>(count), 0.0);
     for (size_t i = 0; i < times->size(); i++) {
@@ -293,8 +288,7 @@ ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, std::vector<double> *times)
     for (size_t i = 1; i < times->size(); i++) {
 	/* Written so that a NaN fails too. */
 	if (!(((*times)[i] - (*times)[i - 1]) * sense > 0.0)) {
-	    return ValueError(interp, "output times must be strictly "
-		    "increasing or strictly decreasing", nullptr, "");
+	    return ValueError(interp, Message::TimesNotMonotonic);
 	}
     }
     return TCL_OK;
@@ -314,19 +308,17 @@ int
 ParseDirection(Tcl_Interp *interp, Tcl_Obj *list, int ng,
 	std::vector<int> *direction)
 {
-    static const char *const message = "-direction must give -1, 0 or 1 "
-	    "for each root function of the solver, but got \"";
     Tcl_Size count = 0;
     Tcl_Obj **elems = nullptr;
     if (Tcl_ListObjGetElements(nullptr, list, &count, &elems) != TCL_OK
 	    || count != ng) {
-	return ValueError(interp, message, list, "\"");
+	return ValueError(interp, Message::BadDirection, list);
     }
     for (Tcl_Size k = 0; k < count; k++) {
 	int value = 0;
 	if (Tcl_GetIntFromObj(nullptr, elems[k], &value) != TCL_OK
 		|| value < DIRECTION_FALL || value > DIRECTION_RISE) {
-	    return ValueError(interp, message, list, "\"");
+	    return ValueError(interp, Message::BadDirection, list);
 	}
 	(*direction)[static_cast<size_t>(k)] = value;
     }
@@ -357,9 +349,7 @@ ParseTerminal(Tcl_Interp *interp, Tcl_Obj *list, int ng,
 	int k = 0;
 	if (Tcl_GetIntFromObj(nullptr, elems[i], &k) != TCL_OK || k < 0
 		|| k >= ng) {
-	    return ValueError(interp, "bad root function index \"", elems[i],
-		    "\" in -terminal: must be an index from 0 into the "
-		    "solver's root functions");
+	    return ValueError(interp, Message::BadTerminalIndex, elems[i]);
 	}
 	(*terminal)[static_cast<size_t>(k)] = 1;
     }
@@ -382,8 +372,7 @@ ParseMaxsteps(Tcl_Interp *interp, Tcl_Obj *value, long long *maxSteps)
     Tcl_WideInt count = 0;
     if (Tcl_GetWideIntFromObj(nullptr, value, &count) != TCL_OK
 	    || count < 1) {
-	return ValueError(interp, "bad -maxsteps \"", value,
-		"\": must be a positive integer");
+	return ValueError(interp, Message::BadMaxsteps, value);
     }
     *maxSteps = count;
     return TCL_OK;
@@ -436,7 +425,8 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	}
 	const bool takesValue = option != FLAG_OPTION;
 	if (takesValue && i + 1 == objc) {
-	    SetMissingValue(interp, tclutil::KeywordName(optionNames, option));
+	    SetMessage(interp, Message::MissingValue,
+		    tclutil::KeywordName(optionNames, option));
 	    SetErrorCause(interp, ErrorCause::Option);
 	    return TCL_ERROR;
 	}
@@ -1178,8 +1168,7 @@ TrajectoryObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
     /* The times must lead away from the current point, or start there. */
     const std::vector<double> &times = args.times;
     if (times.size() > 1 && (times[0] - t) * (times[1] - times[0]) < 0.0) {
-	return ValueError(interp, "output times must lead away from the "
-		"current point, but start behind it", nullptr, "");
+	return ValueError(interp, Message::TimesBehind);
     }
     /* ... and stay on this side of -tstop. */
     if (args.haveTstop) {
@@ -1188,8 +1177,7 @@ TrajectoryObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
 	    sense = times[1] - times[0];
 	}
 	if ((args.tstop - times.back()) * sense < 0.0) {
-	    return ValueError(interp, "output times must not pass -tstop",
-		    nullptr, "");
+	    return ValueError(interp, Message::PastTstop);
 	}
     }
     if (args.maxSteps == 0) {
