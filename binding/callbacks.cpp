@@ -118,7 +118,7 @@ Abandon()
  *	TCL_OK is a failure.  An expression that ends with break, continue or
  *	return leaves no usable message (some interpreter versions report it
  *	as an error with an empty result), so the failure gets a message of
- *	its own there.
+ *	its own there, and the errorCode {KIVRAN NOVALUE}.
  *
  * Results:
  *	TCL_OK with *valuePtr set, or TCL_ERROR with the message as the
@@ -141,6 +141,7 @@ EvalDouble(Tcl_Interp *interp, Tcl_Obj *expr, double *valuePtr)
     Tcl_GetStringFromObj(Tcl_GetObjResult(interp), &length);
     if (code != TCL_ERROR || length == 0) {
 	SetMessage(interp, Message::NoValue, Tcl_GetString(expr));
+	SetErrorCause(interp, ErrorCause::NoValue);
     }
     return TCL_ERROR;
 }
@@ -270,16 +271,22 @@ EvalAt(SolverInst *instance, Tcl_Obj *expr, const ExprSite &site,
  *
  * JacobianShapeError --
  *
- *	Sets the shared message for a Jacobian that is not neq by neq.
+ *	Sets the shared message for a Jacobian that is not neq by neq, or
+ *	keeps the list message of one that is no list of lists, with the
+ *	errorCode {KIVRAN JACOBIAN SHAPE}.  Returns TCL_ERROR.
  *
  *----------------------------------------------------------------------
  */
 
-void
-JacobianShapeError(SolverInst *instance)
+int
+JacobianShapeError(SolverInst *instance, bool listMessage = false)
 {
-    Tcl_SetObjResult(instance->interp,
-	    instance->constantData->literalObjs[LIT_JACOBIAN_SHAPE]);
+    if (!listMessage) {
+	Tcl_SetObjResult(instance->interp,
+		instance->constantData->literalObjs[LIT_JACOBIAN_SHAPE]);
+    }
+    return ErrorWithCause(instance->interp, ErrorCause::Jacobian,
+	    Tcl_NewStringObj(jacobianShapeWord, -1));
 }
 
 /*
@@ -331,7 +338,7 @@ PrivateCopy(Tcl_Interp *interp, Tcl_Obj *list, Tcl_Size *countPtr,
  * Results:
  *	TCL_OK with *elemsPtr set to neq expression objects, or TCL_ERROR
  *	with the list message or the shape message as the interpreter
- *	result.
+ *	result and the errorCode {KIVRAN JACOBIAN SHAPE}.
  *
  *----------------------------------------------------------------------
  */
@@ -352,11 +359,10 @@ JacobianRow(SolverInst *instance, RunLists &lists, int j, Tcl_Obj ***elemsPtr)
 	lists.jacobian = PrivateCopy(interp, instance->jacobian, &count,
 		&lists.jacobianRows);
 	if (lists.jacobian == nullptr) {
-	    return TCL_ERROR;
+	    return JacobianShapeError(instance, true);
 	}
 	if (count != instance->neq) {
-	    JacobianShapeError(instance);
-	    return TCL_ERROR;
+	    return JacobianShapeError(instance);
 	}
 	lists.rowCopies = Tcl_NewListObj(0, nullptr);
 	Tcl_IncrRefCount(lists.rowCopies);
@@ -366,12 +372,11 @@ JacobianRow(SolverInst *instance, RunLists &lists, int j, Tcl_Obj ***elemsPtr)
     Tcl_Obj *row = PrivateCopy(interp, lists.jacobianRows[j - 1], &count,
 	    &elems);
     if (row == nullptr) {
-	return TCL_ERROR;
+	return JacobianShapeError(instance, true);
     }
     if (count != instance->neq) {
 	Tcl_DecrRefCount(row);
-	JacobianShapeError(instance);
-	return TCL_ERROR;
+	return JacobianShapeError(instance);
     }
     Tcl_ListObjAppendElement(nullptr, lists.rowCopies, row);
     Tcl_DecrRefCount(row);	/* rowCopies holds it now */
@@ -484,8 +489,9 @@ namespace {
  *	hold afterwards.
  *
  * Results:
- *	TCL_OK, or TCL_ERROR with the interpreter's message at the first
- *	write that fails (the later variables are not written).
+ *	TCL_OK, or TCL_ERROR with the interpreter's message and the errorCode
+ *	{KIVRAN VARIABLE} at the first write that fails (the later variables
+ *	are not written).
  *
  *----------------------------------------------------------------------
  */
@@ -501,7 +507,7 @@ WriteModelVariables(SolverInst *instance, double T, const double *Y,
     Tcl_Obj *value = Tcl_ObjSetVar2(interp, instance->indVarName, nullptr,
 	    Tcl_NewDoubleObj(T), TCL_LEAVE_ERR_MSG);
     if (value == nullptr) {
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Variable);
     }
     if (written != nullptr) {
 	written->push_back(value);
@@ -510,7 +516,7 @@ WriteModelVariables(SolverInst *instance, double T, const double *Y,
 	value = Tcl_ObjSetVar2(interp, elems[2 * (i - 1)], nullptr,
 		Tcl_NewDoubleObj(y(i)), TCL_LEAVE_ERR_MSG);
 	if (value == nullptr) {
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Variable);
 	}
 	if (written != nullptr) {
 	    written->push_back(value);
