@@ -224,6 +224,9 @@ private:
     LLVMBuilderRef builder_;
     std::vector<LLVMBasicBlockRef> blocks_;	/* at jump targets, or null */
     LLVMBasicBlockRef current_ = nullptr;
+    /* Registers computed or loaded in the current block: no reload. */
+    std::vector<LLVMValueRef> known_;
+    std::vector<std::int32_t> knownList_;
 
     LLVMValueRef Int(std::int64_t v)
     {
@@ -238,11 +241,22 @@ private:
     {
 	return L.LLVMBuildLoad2(builder_, dbl_, Slot(base, index), "");
     }
-    LLVMValueRef R(std::int32_t index) { return Load(L.LLVMGetParam(fn_, 3),
-	    index); }
+    LLVMValueRef R(std::int32_t index)
+    {
+	LLVMValueRef &v = known_[Pos(index)];
+	if (v == nullptr) {
+	    v = Load(L.LLVMGetParam(fn_, 3), index);
+	    knownList_.push_back(index);
+	}
+	return v;
+    }
     void Set(std::int32_t index, LLVMValueRef value)
     {
 	L.LLVMBuildStore(builder_, value, Slot(L.LLVMGetParam(fn_, 3), index));
+	if (known_[Pos(index)] == nullptr) {
+	    knownList_.push_back(index);
+	}
+	known_[Pos(index)] = value;
     }
     LLVMValueRef Pointer(const void *address, LLVMTypeRef type)
     {
@@ -273,6 +287,10 @@ private:
 	}
 	L.LLVMPositionBuilderAtEnd(builder_, b);
 	current_ = b;
+	for (std::int32_t index : knownList_) {
+	    known_[Pos(index)] = nullptr;
+	}
+	knownList_.clear();
     }
     void Emit(const UnitInstr &in);
     void EmitCall(const UnitInstr &in);
@@ -284,6 +302,7 @@ Writer::Run()
 {
     const std::vector<UnitInstr> &code = unit_.Code();
     blocks_.assign(code.size() + 1, nullptr);
+    known_.assign(unit_.FrameSize(), nullptr);
     EnterBlock(Block());
     for (const UnitInstr &in : code) {
 	if (in.code == UnitCode::JumpIfZero
