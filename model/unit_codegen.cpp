@@ -78,6 +78,13 @@ struct Llvm {
     bool ok = false;
 };
 
+/*
+ * LLVM's code generation level: 0 takes a twentieth of the time of 1 or 2
+ * on a unit's straight-line code and runs it as fast (the frame's loads
+ * and stores are already reduced to what crosses blocks).
+ */
+constexpr unsigned kOptLevel = 0;
+
 /* The native target's set-up routines (llvm-config.h names them). */
 using InitRoutine = void (*)();
 const char *const targetInits[] = {KIVRAN_STR(LLVM_NATIVE_TARGETINFO),
@@ -227,6 +234,10 @@ private:
     /* Registers computed or loaded in the current block: no reload. */
     std::vector<LLVMValueRef> known_;
     std::vector<std::int32_t> knownList_;
+    /* Registers read outside the block that computes them, or outputs. */
+    std::vector<bool> stored_;
+
+    void MarkStored();
 
     LLVMValueRef Int(std::int64_t v)
     {
@@ -252,7 +263,10 @@ private:
     }
     void Set(std::int32_t index, LLVMValueRef value)
     {
-	L.LLVMBuildStore(builder_, value, Slot(L.LLVMGetParam(fn_, 3), index));
+	if (stored_[Pos(index)]) {
+	    L.LLVMBuildStore(builder_, value,
+		    Slot(L.LLVMGetParam(fn_, 3), index));
+	}
 	if (known_[Pos(index)] == nullptr) {
 	    knownList_.push_back(index);
 	}
@@ -297,9 +311,77 @@ private:
     void EmitMinMax(const UnitInstr &in);
 };
 
+/*
+ * The registers that must be stored in the frame: the outputs, the
+ * constants' (already there), and every register some block reads that
+ * another block computes.  Blocks begin at jump targets and after jumps.
+ */
+void
+Writer::MarkStored()
+{
+    const std::vector<UnitInstr> &code = unit_.Code();
+    std::vector<bool> starts(code.size() + 1, false);
+    for (std::size_t pc = 0; pc < code.size(); pc++) {
+	const UnitInstr &in = code[pc];
+	if (in.code == UnitCode::JumpIfZero
+		|| in.code == UnitCode::JumpIfNonzero
+		|| in.code == UnitCode::Jump) {
+	    starts[Pos(in.b)] = true;
+	    starts[pc + 1] = true;
+	}
+    }
+    stored_.assign(unit_.FrameSize(), false);
+    for (std::int32_t out : unit_.Outputs()) {
+	stored_[Pos(out)] = true;
+    }
+    std::vector<std::int32_t> definedIn(unit_.FrameSize(), -1);
+    std::int32_t block = 0;
+    auto read = [this, &definedIn, &block](std::int32_t r) {
+	if (definedIn[Pos(r)] != block) {
+	    stored_[Pos(r)] = true;
+	}
+    };
+    for (std::size_t pc = 0; pc < code.size(); pc++) {
+	const UnitInstr &in = code[pc];
+	block += starts[pc] ? 1 : 0;
+	switch (in.code) {
+	case UnitCode::LoadY: case UnitCode::LoadT: case UnitCode::LoadV:
+	    break;
+	case UnitCode::Min: case UnitCode::Max:
+	    for (std::int32_t k = 0; k < in.b; k++) {
+		read(unit_.Args()[Pos(in.a + k)]);
+	    }
+	    break;
+	case UnitCode::Jump:
+	    break;
+	case UnitCode::Move: case UnitCode::Neg: case UnitCode::Not:
+	case UnitCode::Call1: case UnitCode::JumpIfZero:
+	case UnitCode::JumpIfNonzero:
+	    read(in.a);
+	    break;
+	case UnitCode::Add: case UnitCode::Sub: case UnitCode::Mul:
+	case UnitCode::Div: case UnitCode::Pow: case UnitCode::Lt:
+	case UnitCode::Le: case UnitCode::Gt: case UnitCode::Ge:
+	case UnitCode::Eq: case UnitCode::Ne: case UnitCode::Call2:
+	    read(in.a);
+	    read(in.b);
+	    break;
+	}
+	if (in.code != UnitCode::Jump && in.code != UnitCode::JumpIfZero
+		&& in.code != UnitCode::JumpIfNonzero) {
+	    /* a register computed in two blocks (a branch's result) */
+	    if (definedIn[Pos(in.dst)] >= 0 && definedIn[Pos(in.dst)] != block) {
+		stored_[Pos(in.dst)] = true;
+	    }
+	    definedIn[Pos(in.dst)] = block;
+	}
+    }
+}
+
 void
 Writer::Run()
 {
+    MarkStored();
     const std::vector<UnitInstr> &code = unit_.Code();
     blocks_.assign(code.size() + 1, nullptr);
     known_.assign(unit_.FrameSize(), nullptr);
@@ -479,7 +561,7 @@ GenerateUnit(const Unit &unit, std::size_t limit)
     }
     LLVMMCJITCompilerOptions options;
     L.LLVMInitializeMCJITCompilerOptions(&options, sizeof(options));
-    options.OptLevel = 0;
+    options.OptLevel = kOptLevel;
     LLVMExecutionEngineRef engine = nullptr;
     char *error = nullptr;
     if (L.LLVMCreateMCJITCompilerForModule(&engine, module, &options,
