@@ -17,9 +17,9 @@
  *	already.
  */
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 
 #include "model/operators.h"
 #include "model/unit.h"
@@ -68,12 +68,17 @@ private:
     std::vector<double> &constants_;
     std::vector<Value> values_;
     std::vector<std::int32_t> operands_;
-    std::map<std::vector<std::int64_t>, std::int32_t> known_;
+    std::vector<std::int32_t> table_;	/* hash table of value numbers */
+    std::size_t used_ = 0;
     std::vector<bool> unconditional_;
     std::vector<std::int32_t> reg_;	/* register of an emitted value */
     std::int32_t next_ = 0;		/* next free register */
 
     std::int32_t Intern(const Value &v, const std::int32_t *kids);
+    static std::uint64_t Hash(const Value &v, const std::int32_t *kids);
+    bool Same(std::int32_t number, const Value &v,
+	    const std::int32_t *kids) const;
+    void Grow();
     std::int32_t Kid(std::int32_t v, int k) const
     {
 	return operands_[Pos(values_[Pos(v)].first + k)];
@@ -98,25 +103,75 @@ private:
     void EmitInto(std::int32_t v, std::int32_t dst);
 };
 
+/* A hash of the value's operation and operands. */
+std::uint64_t
+Builder::Hash(const Value &v, const std::int32_t *kids)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v.value, sizeof(bits));
+    std::uint64_t h = (static_cast<std::uint64_t>(v.op) << 8
+	    | static_cast<std::uint64_t>(v.func)) * 0x9e3779b97f4a7c15u;
+    auto mix = [&h](std::uint64_t x) {
+	h ^= x + 0x9e3779b97f4a7c15u + (h << 6) + (h >> 2);
+    };
+    mix(static_cast<std::uint64_t>(v.index));
+    mix(bits);
+    for (int k = 0; k < v.count; k++) {
+	mix(static_cast<std::uint64_t>(kids[k]));
+    }
+    return h;
+}
+
+/* Whether value `number` is v: the same operation, bits and operands. */
+bool
+Builder::Same(std::int32_t number, const Value &v,
+	const std::int32_t *kids) const
+{
+    const Value &w = values_[Pos(number)];
+    if (w.op != v.op || w.func != v.func || w.index != v.index
+	    || w.count != v.count
+	    || std::memcmp(&w.value, &v.value, sizeof(double)) != 0) {
+	return false;
+    }
+    return std::equal(kids, kids + v.count, operands_.begin() + w.first);
+}
+
+/* Doubles the table and puts every value back. */
+void
+Builder::Grow()
+{
+    table_.assign(table_.empty() ? 1024 : 2 * table_.size(), -1);
+    std::size_t mask = table_.size() - 1;
+    for (std::size_t n = 0; n < values_.size(); n++) {
+	const Value &v = values_[n];
+	std::size_t at = Hash(v, operands_.data() + v.first) & mask;
+	while (table_[at] >= 0) {
+	    at = (at + 1) & mask;
+	}
+	table_[at] = static_cast<std::int32_t>(n);
+    }
+}
+
 /* The number of a value, made when new.  kids: its operands' numbers. */
 std::int32_t
 Builder::Intern(const Value &v, const std::int32_t *kids)
 {
-    std::int64_t bits = 0;
-    std::memcpy(&bits, &v.value, sizeof(bits));
-    std::vector<std::int64_t> key = {static_cast<std::int64_t>(v.op),
-	    static_cast<std::int64_t>(v.func), v.index, bits};
-    key.insert(key.end(), kids, kids + v.count);
-    auto found = known_.find(key);
-    if (found != known_.end()) {
-	return found->second;
+    if (2 * (values_.size() + 1) > table_.size()) {
+	Grow();
+    }
+    std::size_t mask = table_.size() - 1;
+    std::size_t at = Hash(v, kids) & mask;
+    for (; table_[at] >= 0; at = (at + 1) & mask) {
+	if (Same(table_[at], v, kids)) {
+	    return table_[at];
+	}
     }
     Value stored = v;
     stored.first = static_cast<std::int32_t>(operands_.size());
     operands_.insert(operands_.end(), kids, kids + v.count);
     values_.push_back(stored);
     std::int32_t number = static_cast<std::int32_t>(values_.size() - 1);
-    known_.emplace(std::move(key), number);
+    table_[at] = number;
     return number;
 }
 
