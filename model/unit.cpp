@@ -22,14 +22,9 @@
 #include <cstring>
 
 #include "model/operators.h"
+#include "model/fp_flags.h"
 #include "model/unit.h"
 #include "model/unit_codegen.h"
-
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#else
-#include <cfenv>
-#endif
 
 namespace kivran {
 namespace model {
@@ -370,17 +365,6 @@ Builder::EmitAll()
 }
 
 /*
- * Raised in the evaluation of a unit: the first infinity or NaN made from
- * finite values raises one of them.
- */
-#if defined(__SSE2__)
-constexpr unsigned kNonFiniteFlags = 0x01 | 0x04 | 0x08;  /* IE ZE OE */
-constexpr unsigned kAllFlags = 0x3f;
-#else
-constexpr int kNonFiniteFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
-#endif
-
-/*
  *----------------------------------------------------------------------
  *
  * FlagsWork --
@@ -393,32 +377,15 @@ constexpr int kNonFiniteFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
  *----------------------------------------------------------------------
  */
 
-#if defined(__SSE2__)
-unsigned
+/* Whether a(op)b raises a non-finite flag. */
+bool
 Raised(double (*op)(double, double), double a, double b)
 {
-    unsigned saved = _mm_getcsr();
-    _mm_setcsr(saved & ~kAllFlags);
+    FlagWindow window;
     volatile double r = op(a, b);
     (void) r;
-    unsigned raised = _mm_getcsr() & kNonFiniteFlags;
-    _mm_setcsr(saved);
-    return raised;
+    return window.NonFinite();
 }
-#else
-int
-Raised(double (*op)(double, double), double a, double b)
-{
-    std::fexcept_t saved;
-    std::fegetexceptflag(&saved, FE_ALL_EXCEPT);
-    std::feclearexcept(kNonFiniteFlags);
-    volatile double r = op(a, b);
-    (void) r;
-    int raised = std::fetestexcept(kNonFiniteFlags);
-    std::fesetexceptflag(&saved, FE_ALL_EXCEPT);
-    return raised;
-}
-#endif
 
 double
 Multiply(double a, double b)
@@ -436,8 +403,8 @@ bool
 ProbeFlags()
 {
     volatile double big = 1e308, zero = 0.0, one = 1.0;
-    return Raised(Multiply, big, 10.0) != 0 && Raised(Divide, one, zero) != 0
-	    && Raised(Divide, zero, zero) != 0 && Raised(Multiply, one, 2.0) == 0;
+    return Raised(Multiply, big, 10.0) && Raised(Divide, one, zero)
+	    && Raised(Divide, zero, zero) && !Raised(Multiply, one, 2.0);
 }
 
 bool
@@ -616,28 +583,17 @@ Unit::Evaluate(const double *y, double t, const double *vars, double *frame,
 	generated_ = GenerateUnit(*this, generateLimit_);
     }
     std::copy(constants_.begin(), constants_.end(), frame);
-#if defined(__SSE2__)
-    unsigned saved = _mm_getcsr();
-    _mm_setcsr(saved & ~kAllFlags);
-#else
-    std::fexcept_t saved;
-    std::fegetexceptflag(&saved, FE_ALL_EXCEPT);
-    std::feclearexcept(kNonFiniteFlags);
-#endif
-    bool finite = true;
-    if (generated_ != nullptr) {
-	generated_->Run(y, t, vars, frame);
-    } else {
-	finite = Run(y, t, vars, frame);
+    bool finite = true, raised = false;
+    {
+	FlagWindow window;
+	if (generated_ != nullptr) {
+	    generated_->Run(y, t, vars, frame);
+	} else {
+	    finite = Run(y, t, vars, frame);
+	}
+	raised = window.NonFinite();
     }
-#if defined(__SSE2__)
-    unsigned raised = _mm_getcsr() & kNonFiniteFlags;
-    _mm_setcsr(saved);
-#else
-    int raised = std::fetestexcept(kNonFiniteFlags);
-    std::fesetexceptflag(&saved, FE_ALL_EXCEPT);
-#endif
-    if (!finite || raised != 0) {
+    if (!finite || raised) {
 	return Outcome::Fallback;
     }
     for (std::size_t k = 0; k < outputs_.size(); k++) {

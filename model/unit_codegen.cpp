@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "model/fp_flags.h"
 #include "model/unit_codegen.h"
 
 #if defined(KIVRAN_HAVE_LLVM)
@@ -36,11 +37,6 @@
 #include <llvm-c/Target.h>
 #endif
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#else
-#include <cfenv>
-#endif
 
 namespace kivran {
 namespace model {
@@ -134,17 +130,6 @@ CompilerLock()
 {
     static std::mutex lock;
     return lock;
-}
-
-/* Raises the invalid flag, which the unit's flag test looks for. */
-void
-RaiseInvalid()
-{
-#if defined(__SSE2__)
-    _mm_setcsr(_mm_getcsr() | 0x01u);
-#else
-    std::feraiseexcept(FE_INVALID);
-#endif
 }
 
 /*
