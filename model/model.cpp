@@ -232,7 +232,7 @@ CompiledModel::Compile(Tcl_Interp *interp, Tcl_Obj *modelList,
     if (jacobianList != nullptr) {
 	model->CompileJacobian(interp, jacobianList, names);
     }
-    model->BuildUnits(policy);
+    model->policy_ = policy;
     return model;
 }
 
@@ -269,7 +269,7 @@ CompiledModel::UnitsNow(Binding *binding) const
 	return e.kind == Kind::Constant || NativeNow(e, *binding);
     };
     for (std::size_t k = 0; k < kUnitKinds; k++) {
-	binding->unitNow[k] = !units[k].Empty();
+	binding->unitNow[k] = !UnitOf(static_cast<UnitKind>(k)).Empty();
     }
     bool &d = binding->unitNow[static_cast<std::size_t>(UnitKind::Derivatives)];
     for (const CompiledExpr &e : derivs) {
@@ -317,12 +317,12 @@ CompiledModel::BindVariables(Tcl_Interp *interp,
 /*
  *----------------------------------------------------------------------
  *
- * BuildUnits --
+ * EnsureUnits --
  *
- *	Makes the unit of each group whose expressions are all native or
- *	constant: a group with an expression that Tcl evaluates keeps the
- *	one-by-one evaluation, which orders the Tcl evaluations among the
- *	others.
+ *	Makes, once, the unit of each group whose expressions are all
+ *	native or constant: a group with an expression that Tcl evaluates
+ *	keeps the one-by-one evaluation, which orders the Tcl evaluations
+ *	among the others.
  *
  *----------------------------------------------------------------------
  */
@@ -343,9 +343,13 @@ SourceOf(const CompiledExpr &e, std::vector<UnitSource> *sources)
 }   /* namespace */
 
 void
-CompiledModel::BuildUnits(const UnitPolicy &policy)
+CompiledModel::EnsureUnits() const
 {
-    if (!policy.shared) {
+    if (unitsBuilt_) {
+	return;
+    }
+    unitsBuilt_ = true;
+    if (!policy_.shared) {
 	return;
     }
     std::vector<const CompiledExpr *> groups[kUnitKinds];
@@ -367,8 +371,8 @@ CompiledModel::BuildUnits(const UnitPolicy &policy)
 	for (const CompiledExpr *e : groups[k]) {
 	    all = all && SourceOf(*e, &sources);
 	}
-	if (all && units[k].Build(sources)) {
-	    units[k].SetGenerateAfter(policy.generateAfter);
+	if (all && units_[k].Build(sources)) {
+	    units_[k].SetGenerateAfter(policy_.generateAfter);
 	}
     }
 }
@@ -376,8 +380,9 @@ CompiledModel::BuildUnits(const UnitPolicy &policy)
 std::size_t
 CompiledModel::FrameSize() const
 {
+    EnsureUnits();
     std::size_t size = 0;
-    for (const Unit &unit : units) {
+    for (const Unit &unit : units_) {
 	size = std::max(size, unit.FrameSize());
     }
     return size;

@@ -107,15 +107,15 @@ public:
     std::vector<Tcl_Obj *> varNames;	/* other variables, one ref each */
     FuncMask funcs = 0;			/* union over all expressions */
     /*
-     * The derivatives, the roots and the Jacobian entries (in the order
-     * of `jacobian`), each as one unit; empty where some expression is
-     * evaluated by Tcl, or where units are not used.
+     * The derivatives, the roots or the Jacobian entries (in the order of
+     * `jacobian`) as one unit; empty where some expression is evaluated
+     * by Tcl, or where units are not used.  The units are made at their
+     * first use, the first run, not at creation.
      */
-    Unit units[kUnitKinds];
-
     const Unit &UnitOf(UnitKind kind) const
     {
-	return units[static_cast<std::size_t>(kind)];
+	EnsureUnits();
+	return units_[static_cast<std::size_t>(kind)];
     }
     /* Doubles of scratch space the largest unit needs. */
     std::size_t FrameSize() const;
@@ -141,10 +141,14 @@ private:
 	    CompiledExpr *out);
     void CompileJacobian(Tcl_Interp *interp, Tcl_Obj *jacobian,
 	    const NameTable &names);
-    void BuildUnits(const UnitPolicy &policy);
+    void EnsureUnits() const;
     void BindVariables(Tcl_Interp *interp, std::vector<Tcl_Obj *> stateValues,
 	    Binding *binding) const;
     void UnitsNow(Binding *binding) const;
+
+    UnitPolicy policy_;
+    mutable bool unitsBuilt_ = false;
+    mutable Unit units_[kUnitKinds];
 };
 
 /*

@@ -303,7 +303,12 @@ TEST(ModelUnit, TooLargeForMachineCodeStaysInterpreted)
     SKIP_WITHOUT_FLAGS();
     std::unique_ptr<CompiledModel> m = CompileModel(kivran_test::interp(),
 	    "a {$a*$b + sin($c)} b {$a - $b} c {-$a*$c}", UnitPolicy());
-    Unit &unit = m->units[static_cast<std::size_t>(UnitKind::Derivatives)];
+    std::vector<UnitSource> sources;
+    for (const CompiledExpr &e : m->derivs) {
+	sources.push_back(UnitSource{e.parsed.get(), &e.varSlots, e.constant});
+    }
+    Unit unit;
+    ASSERT_TRUE(unit.Build(sources));
     unit.SetGenerateAfter(0, unit.Code().size() - 1);
     std::vector<double> frame(unit.FrameSize()), out(3);
     const double y[3] = {0.5, -1.5, 2.0};
