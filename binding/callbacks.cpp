@@ -626,17 +626,68 @@ CheckedRow(SolverInst *instance, RunLists &lists, int j)
 /*
  *----------------------------------------------------------------------
  *
+ * MatrixTarget --
+ *
+ *	Where entry (row, col), both from 1, of the Jacobian goes in the
+ *	matrix the driver hands JAC: column-major with leading dimension
+ *	lead (dense), or band storage, entry (i, j) in row i - j + MU + 1
+ *	of column j (band).  Entries outside the band are structurally zero
+ *	and are not stored.
+ *
+ *----------------------------------------------------------------------
+ */
+
+struct MatrixTarget {
+    MatrixKind kind;
+    double *base;
+    int lead;
+    int ml, mu;
+
+    void Set(int row, int col, double value) const
+    {
+	switch (kind) {
+	case MatrixKind::Dense:
+	    base[Offset(col - 1) * Offset(lead) + Offset(row - 1)] = value;
+	    return;
+	case MatrixKind::Band:
+	    if (row - col <= ml && col - row <= mu) {
+		base[Offset(col - 1) * Offset(lead) + Offset(row - col + mu)]
+			= value;
+	    }
+	    return;
+	}
+    }
+
+    static std::size_t Offset(int k) { return static_cast<std::size_t>(k); }
+};
+
+/*
+ *----------------------------------------------------------------------
+ *
  * JacobianByTcl --
  *
  *	Every Jacobian entry evaluated by Tcl, in row order, reading the
- *	variables as they stand.
+ *	variables as they stand: every entry of a Jacobian list, or the
+ *	entries of a sparse (built-in) Jacobian.
  *
  *----------------------------------------------------------------------
  */
 
 void
-JacobianByTcl(SolverInst *instance, RunLists &lists, DMat jac)
+JacobianByTcl(SolverInst *instance, RunLists &lists, const MatrixTarget &jac)
 {
+    const model::SparseJacobian *entries = instance->linalg->entries;
+    if (entries != nullptr) {
+	for (const model::JacobianText &entry : entries->entries) {
+	    double value = 0.0;
+	    if (EvalDouble(instance->interp, entry.expression, &value)
+		    != TCL_OK) {
+		Abandon();
+	    }
+	    jac.Set(entry.row + 1, entry.col + 1, value);
+	}
+	return;
+    }
     for (int j = 1; j <= instance->neq; j++) {
 	Tcl_Obj **row = nullptr;
 	if (JacobianRow(instance, lists, j, &row) != TCL_OK) {
@@ -647,7 +698,7 @@ JacobianByTcl(SolverInst *instance, RunLists &lists, DMat jac)
 	    if (EvalDouble(instance->interp, row[i - 1], &value) != TCL_OK) {
 		Abandon();
 	    }
-	    jac(j, i) = value;
+	    jac.Set(j, i, value);
 	}
     }
 }
@@ -734,33 +785,34 @@ SolverInstEvalRoots(int *NEQ, double *T, double *Y, int * /*NG*/,
  *
  * SolverInstEvalJacobian --
  *
- *	JAC: JACOUT(j, i) = element i of row j of the Jacobian, the partial
- *	derivative of YDOT(j) with respect to Y(i); JACOUT is column-major
- *	with leading dimension JACLEAD.  ML and MU are not read: this layer
- *	asks only for full Jacobians.
+ *	JAC: the partial derivative of YDOT(j) with respect to Y(i) into
+ *	JACOUT, which the driver has filled with zeros: column-major with
+ *	leading dimension JACLEAD for a dense matrix (JT 1), band storage
+ *	with half-bandwidths ML and MU for a band matrix (JT 4).
  *
  *	The script's variables are not written here: the integrator forms
  *	the Jacobian right after a derivative evaluation at the same T and
  *	Y, so they already hold that point (natively: the point kept from
  *	that evaluation).
  *
- *	The shape is checked at the first use of each row in the run; a
- *	failing row stops the evaluation before any later row.  A compiled
- *	Jacobian has the right shape: the matrix is filled with zeros and
- *	only its other entries are written, constants without evaluation.
+ *	The shape of a Jacobian list is checked at the first use of each
+ *	row in the run; a failing row stops the evaluation before any later
+ *	row.  A compiled Jacobian has the right shape: only its entries
+ *	other than zero are written, constants without evaluation.
  *
  *----------------------------------------------------------------------
  */
 
 void
 SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
-	int * /*ML*/, int * /*MU*/, double *JACOUT, int *JACLEAD)
+	int *ML, int *MU, double *JACOUT, int *JACLEAD)
 {
     SolverInst *instance = InstanceOf(NEQ);
     RunLists &lists = *instance->abortJump.lists;
     NativeRun *run = lists.native;
     const model::CompiledModel *compiled = instance->compiled;
-    DMat jac{JACOUT, *JACLEAD};
+    const model::SparseJacobian *entries = instance->linalg->entries;
+    MatrixTarget jac{instance->linalg->matrix, JACOUT, *JACLEAD, *ML, *MU};
 
     if (run == nullptr || run->fullTcl || run->needRebind
 	    || run->varsTouched || !compiled->jacobianCompiled) {
@@ -775,17 +827,16 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
 	return;
     }
 
-    for (int i = 1; i <= instance->neq; i++) {
-	for (int j = 1; j <= instance->neq; j++) {
-	    jac(j, i) = 0.0;
-	}
-    }
     bool scriptRan = false;
     for (const model::JacobianEntry &entry : compiled->jacobian) {
-	jac(entry.row, entry.col) = EvalCompiled(instance, *run, entry.expr,
-		[instance, &lists, &entry] {
+	jac.Set(entry.row, entry.col, EvalCompiled(instance, *run, entry.expr,
+		[instance, &lists, &entry, entries] {
+		    if (entry.source >= 0) {
+			return entries->entries[static_cast<std::size_t>(
+				entry.source)].expression;
+		    }
 		    return CheckedRow(instance, lists, entry.row)[entry.col - 1];
-		}, &scriptRan);
+		}, &scriptRan));
     }
 }
 

@@ -266,6 +266,7 @@ SolverInstDelete(char *block)
     }
 
     delete instance->compiled;
+    delete instance->linalg;
     FreeBytes(instance->atol);
     FreeBytes(instance);
 }

@@ -68,14 +68,15 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
  * BuiltInJacobian --
  *
  *	The Jacobian of a new solver's model by the built-in differentiator,
- *	or null when it refuses an expression: the solver then forms
- *	Jacobians by difference quotients, and nothing is reported.  The
- *	model is a valid list of 2*neq elements (checked at creation).
+ *	kept sparse (a new record the caller owns), or null when it refuses
+ *	an expression: the solver then forms Jacobians by difference
+ *	quotients, and nothing is reported.  The model is a valid list of
+ *	2*neq elements (checked at creation).
  *
  *----------------------------------------------------------------------
  */
 
-Tcl_Obj *
+model::SparseJacobian *
 BuiltInJacobian(Tcl_Interp *interp, Tcl_Obj *modelObj, Tcl_Obj *indVarName)
 {
     Tcl_Size count = 0;
@@ -84,8 +85,13 @@ BuiltInJacobian(Tcl_Interp *interp, Tcl_Obj *modelObj, Tcl_Obj *indVarName)
 	return nullptr;
     }
     model::JacobianFailure failure;
-    return model::BuildJacobian(interp, count / 2, elems,
-	    Tcl_GetString(indVarName), &failure);
+    model::SparseJacobian *entries = new model::SparseJacobian;
+    if (!model::BuildSparseJacobian(interp, count / 2, elems,
+	    Tcl_GetString(indVarName), entries, &failure)) {
+	delete entries;
+	return nullptr;
+    }
+    return entries;
 }
 
 }   /* namespace kivran */

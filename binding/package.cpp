@@ -175,6 +175,8 @@ Kivran_Init(Tcl_Interp *interp)
 	    constantData, OdesolvDeleteObjCmd);
     Tcl_CreateObjCommand(interp, "::kivran::jacobian", JacobianObjCmd,
 	    nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "::kivran::linalg", LinalgObjCmd,
+	    nullptr, nullptr);
     /* Its error returns carry the rows reached in the return options. */
     if (Tcl_PkgPresentEx(interp, "Tcl", "8.5", 0, nullptr) != nullptr) {
 	Tcl_CreateObjCommand(interp, "::kivran::trajectory",

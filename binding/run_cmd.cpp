@@ -119,8 +119,8 @@ ReadState(SolverInst *instance, const RunLists &lists, double *T)
  *
  *	Calls the driver once for the instance, with normal output at TOUT
  *	(ITASK 1) and the optional inputs the creation command stored
- *	(IOPT 1).  JT is 1 when the instance has Jacobian expressions, 2 for
- *	difference quotients.
+ *	(IOPT 1), with the Jacobian type the linear algebra chose
+ *	(linalg_cmd.cpp).
  *
  * Results:
  *	true when a callback abandoned the call (a model evaluation
@@ -136,8 +136,7 @@ CallDriver(SolverInst *instance, double *T, double *TOUT, int *NG)
 {
     int itask = ODESOLV_ITASK_NORMAL;
     int iopt = 1;
-    int jt = instance->jacobian != nullptr ? ODESOLV_JT_FULL_USER
-	    : ODESOLV_JT_FULL_DQ;
+    int jt = instance->linalg->jt;
 
     /* The resume point is active while the driver runs. */
     ScopedAssignment<int> armed(instance->abortJump.armed, 1);

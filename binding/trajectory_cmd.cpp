@@ -119,6 +119,8 @@ ValueError(Tcl_Interp *interp, const char *prefix, Tcl_Obj *word,
     return TCL_ERROR;
 }
 
+}   /* namespace */
+
 /*
  *----------------------------------------------------------------------
  *
@@ -144,6 +146,8 @@ FindSolver(Tcl_Interp *interp, Tcl_Obj *name)
     }
     return static_cast<SolverInst *>(info.objClientData);
 }
+
+namespace {
 
 /*
  *----------------------------------------------------------------------

@@ -54,6 +54,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/tcl_compat.h"
@@ -114,6 +115,12 @@ enum class Refusal : std::uint8_t {
     TooDeep			/* nesting beyond the compiler's limits */
 };
 
+/*
+ * Why an expression was refused, as the messages say it ("cannot
+ * differentiate ...", and what ::kivran::linalg reports).
+ */
+const char *RefusalText(Refusal refusal);
+
 /* A node, child-list or instruction index (never negative) as a position. */
 inline std::size_t
 Pos(std::int32_t index)
@@ -160,10 +167,23 @@ struct Expr {
     std::int32_t VarIndex(const std::string &name);
 };
 
-/* Names the compiler resolves variables against. */
+/*
+ * Names the compiler resolves variables against.  A state name is found
+ * by hashing: an index of the names is built (or extended) at the first
+ * lookup after names were appended, so that resolving every reference of
+ * a large model costs time proportional to the references, not to the
+ * references times the names.
+ */
 struct NameTable {
     std::vector<std::string> stateNames;	/* model order */
     std::string indVarName;
+
+    /* Position of a state name (the last one where it repeats), or -1. */
+    std::int32_t StateIndex(const std::string &name) const;
+
+private:
+    mutable std::unordered_map<std::string, std::int32_t> index_;
+    mutable std::size_t indexed_ = 0;	/* stateNames[0 .. indexed_-1] */
 };
 
 /* Outcome of compiling one expression. */

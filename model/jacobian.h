@@ -14,6 +14,10 @@
 #ifndef KIVRAN_MODEL_JACOBIAN_H
 #define KIVRAN_MODEL_JACOBIAN_H
 
+#include <cstdint>
+#include <vector>
+
+#include "model/pattern.h"
 #include "model/tcl_compat.h"
 
 namespace kivran {
@@ -26,6 +30,68 @@ struct JacobianFailure {
     const char *code = nullptr;	/* last word of the error code */
     const char *function = nullptr;	/* the function concerned, or null */
 };
+
+/*
+ * A Jacobian kept sparse: the entries that are not structurally zero, in
+ * row-major order (rows in model order, columns increasing within a row),
+ * each with its expression object (one reference held here).  This is
+ * how a solver keeps its Jacobian: an n x n list is made only for
+ * ::kivran::jacobian, whose result has that shape.
+ */
+struct JacobianText {
+    std::int32_t row, col;	/* from 0: d(derivative row)/d(state col) */
+    Tcl_Obj *expression;	/* one reference */
+};
+
+class SparseJacobian {
+public:
+    SparseJacobian() = default;
+    ~SparseJacobian();
+    SparseJacobian(const SparseJacobian &) = delete;
+    SparseJacobian &operator=(const SparseJacobian &) = delete;
+
+    /* Appends an entry, holding a reference to expression. */
+    void Add(std::int32_t row, std::int32_t col, Tcl_Obj *expression);
+
+    std::int32_t neq = 0;
+    std::vector<JacobianText> entries;
+};
+
+/*
+ * Builds the Jacobian of the model whose 2*neq elements (name,
+ * expression, ...) are given into *out (empty on entry), as BuildJacobian
+ * does; the work and the storage are proportional to the model's size
+ * plus the entries.  Returns false with *failure filled in (and *out
+ * emptied).
+ */
+bool BuildSparseJacobian(Tcl_Interp *interp, Tcl_Size neq,
+	Tcl_Obj *const *elems, const char *indVarName, SparseJacobian *out,
+	JacobianFailure *failure);
+
+/* The pattern of a sparse Jacobian's entries. */
+void PatternOfEntries(const SparseJacobian &jacobian, Pattern *out);
+
+/*
+ * The pattern of a Jacobian given as a list of neq rows of neq
+ * expressions: the entries that are not literally zero (a word that reads
+ * as the number +0: 0, 0.0, 0e5; "-0.0" counts as an entry, since its
+ * sign reaches the matrix).  Unknown when the list does not have that
+ * shape (the run reports it).  Reads words only, evaluates nothing.
+ */
+void PatternOfRows(Tcl_Obj *rows, Tcl_Size neq, Pattern *out);
+
+/*
+ * The pattern of the Jacobian of a model (2*neq elements name,
+ * expression, ...) from the state variables each derivative expression
+ * reads, for a model the differentiator refuses.  The row of an
+ * expression that cannot be read completely, may run script (a command
+ * substitution or a user's function, either of which may read any
+ * variable), or reads a variable that may be a state variable under
+ * another name is full; with more than a quarter of the rows full the
+ * pattern is unknown.  Runs no script.
+ */
+void PatternOfReads(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
+	const char *indVarName, Pattern *out);
 
 /*
  * Builds the Jacobian of the model whose 2*neq elements (name,

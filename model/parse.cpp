@@ -82,6 +82,45 @@ Expr::AddBinary(Op op, std::int32_t a, std::int32_t b)
     return Add(node, children, 2);
 }
 
+const char *
+RefusalText(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::None:
+    case Refusal::Syntax:
+	return "syntax error or unsupported operator";
+    case Refusal::Empty:
+	return "missing operand or empty expression";
+    case Refusal::TooDeep:
+	return "nested too deeply";
+    case Refusal::CommandSubstitution:
+	return "command substitution";
+    case Refusal::UnknownFunction:
+	return "unknown function or one that is not the built-in here";
+    case Refusal::FunctionArity:
+	return "wrong number of arguments to a function";
+    case Refusal::ConstantError:
+	return "a constant part fails to evaluate";
+    case Refusal::ConstantNotNumber:
+	return "a constant that is not a finite number";
+    case Refusal::BigInteger:
+	return "an integer too large to compute with exactly";
+    case Refusal::IntegerArithmetic:
+	return "integer arithmetic that depends on the state";
+    }
+    return "unsupported expression";
+}
+
+std::int32_t
+NameTable::StateIndex(const std::string &name) const
+{
+    for (; indexed_ < stateNames.size(); indexed_++) {
+	index_[stateNames[indexed_]] = static_cast<std::int32_t>(indexed_);
+    }
+    auto found = index_.find(name);
+    return found != index_.end() ? found->second : -1;
+}
+
 std::int32_t
 Expr::VarIndex(const std::string &name)
 {
@@ -723,12 +762,10 @@ Parser::ParseVariable()
     Node node;
     node.type = ValueType::Double;
     node.op = Op::Var;
-    for (std::size_t i = names_.stateNames.size(); i-- > 0;) {
-	if (names_.stateNames[i] == name) {
-	    node.op = Op::State;
-	    node.index = static_cast<std::int32_t>(i);
-	    break;
-	}
+    std::int32_t state = names_.StateIndex(name);
+    if (state >= 0) {
+	node.op = Op::State;
+	node.index = state;
     }
     if (node.op == Op::Var && name == names_.indVarName) {
 	node.op = Op::IndVar;
