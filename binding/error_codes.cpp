@@ -143,4 +143,24 @@ SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy)
     Tcl_SetObjErrorCode(interp, code);
 }
 
+/*
+ *----------------------------------------------------------------------
+ *
+ * SetMissingValue --
+ *
+ *	The message of an option that ends the command without a value:
+ *	value for "-option" missing.  The error code is the caller's.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+SetMissingValue(Tcl_Interp *interp, const char *option)
+{
+    Tcl_Obj *message = Tcl_NewStringObj("value for \"", -1);
+    Tcl_AppendStringsToObj(message, option, "\" missing",
+	    static_cast<char *>(nullptr));
+    Tcl_SetObjResult(interp, message);
+}
+
 }   /* namespace kivran */

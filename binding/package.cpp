@@ -9,6 +9,7 @@
 
 #include "binding/alloc.h"
 #include "binding/solver.h"
+#include "model/builtins.h"
 
 namespace kivran {
 namespace {
@@ -171,11 +172,14 @@ Kivran_Init(Tcl_Interp *interp)
     }
     constantData->haveSymdiff = 0;
 
+    model::DefinePackageFunctions(interp);
     Tcl_CreateObjCommand(interp, "::kivran::odesolv", OdesolvObjCmd,
 	    constantData, OdesolvDeleteObjCmd);
     Tcl_CreateObjCommand(interp, "::kivran::jacobian", JacobianObjCmd,
 	    nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "::kivran::linalg", LinalgObjCmd,
+	    nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "::kivran::sensitivity", SensitivityObjCmd,
 	    nullptr, nullptr);
     /* Its error returns carry the rows reached in the return options. */
     if (Tcl_PkgPresentEx(interp, "Tcl", "8.5", 0, nullptr) != nullptr) {

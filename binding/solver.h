@@ -260,6 +260,10 @@ int ChooseLinearAlgebra(Tcl_Interp *interp, SolverInst *instance);
 int LinalgObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 
+/* ::kivran::sensitivity (sensitivity_cmd.cpp). */
+int SensitivityObjCmd(void *clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
+
 /* Instance command (instance_cmd.cpp). */
 int SolverInstCmd(void *clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
@@ -352,6 +356,8 @@ enum class ErrorCause {
 void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,
 	Tcl_Obj *detail = nullptr);
 void SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy);
+/* The message of an option given last, without its value. */
+void SetMissingValue(Tcl_Interp *interp, const char *option);
 
 /* Trajectory command (trajectory_cmd.cpp). */
 SolverInst *FindSolver(Tcl_Interp *interp, Tcl_Obj *name);

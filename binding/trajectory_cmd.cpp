@@ -303,10 +303,7 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	    return TCL_ERROR;
 	}
 	if (i + 1 == objc) {
-	    Tcl_Obj *message = Tcl_NewStringObj("value for \"", -1);
-	    Tcl_AppendToObj(message, optionNames[index], -1);
-	    Tcl_AppendToObj(message, "\" missing", -1);
-	    Tcl_SetObjResult(interp, message);
+	    SetMissingValue(interp, optionNames[index]);
 	    SetErrorCause(interp, ErrorCause::Option);
 	    return TCL_ERROR;
 	}

@@ -23,64 +23,115 @@ namespace kivran {
 namespace model {
 namespace {
 
-/* Plain function pointers to the C library, as the interpreter calls it. */
-double (*const cAcos)(double) = ::acos;
-double (*const cAsin)(double) = ::asin;
-double (*const cAtan)(double) = ::atan;
-double (*const cCeil)(double) = ::ceil;
-double (*const cCos)(double) = ::cos;
-double (*const cCosh)(double) = ::cosh;
-double (*const cExp)(double) = ::exp;
-double (*const cFabs)(double) = ::fabs;
-double (*const cFloor)(double) = ::floor;
-double (*const cLog)(double) = ::log;
-double (*const cLog10)(double) = ::log10;
-double (*const cSin)(double) = ::sin;
-double (*const cSinh)(double) = ::sinh;
-double (*const cSqrt)(double) = ::sqrt;
-double (*const cTan)(double) = ::tan;
-double (*const cTanh)(double) = ::tanh;
-double (*const cAtan2)(double, double) = ::atan2;
-double (*const cFmod)(double, double) = ::fmod;
-double (*const cHypot)(double, double) = ::hypot;
-double (*const cPow)(double, double) = ::pow;
+/* The C library's routine of that name, as the interpreter calls it. */
+constexpr double (*C1(double (*fn)(double)))(double)
+{
+    return fn;
+}
+constexpr double (*C2(double (*fn)(double, double)))(double, double)
+{
+    return fn;
+}
 
-const BuiltinInfo builtins[] = {
-    {"abs", FuncKind::Unary, 1, 1, cFabs, nullptr},
-    {"acos", FuncKind::Unary, 1, 1, cAcos, nullptr},
-    {"asin", FuncKind::Unary, 1, 1, cAsin, nullptr},
-    {"atan", FuncKind::Unary, 1, 1, cAtan, nullptr},
-    {"atan2", FuncKind::Binary, 2, 2, nullptr, cAtan2},
-    {"ceil", FuncKind::Unary, 1, 1, cCeil, nullptr},
-    {"cos", FuncKind::Unary, 1, 1, cCos, nullptr},
-    {"cosh", FuncKind::Unary, 1, 1, cCosh, nullptr},
-    {"double", FuncKind::Identity, 1, 1, nullptr, nullptr},
-    {"exp", FuncKind::Unary, 1, 1, cExp, nullptr},
-    {"floor", FuncKind::Unary, 1, 1, cFloor, nullptr},
-    {"fmod", FuncKind::Binary, 2, 2, nullptr, cFmod},
-    {"hypot", FuncKind::Binary, 2, 2, nullptr, cHypot},
-    {"log", FuncKind::Unary, 1, 1, cLog, nullptr},
-    {"log10", FuncKind::Unary, 1, 1, cLog10, nullptr},
-    {"max", FuncKind::Maximum, 1, -1, nullptr, nullptr},
-    {"min", FuncKind::Minimum, 1, -1, nullptr, nullptr},
-    {"pow", FuncKind::Binary, 2, 2, nullptr, cPow},
-    {"sin", FuncKind::Unary, 1, 1, cSin, nullptr},
-    {"sinh", FuncKind::Unary, 1, 1, cSinh, nullptr},
-    {"sqrt", FuncKind::Unary, 1, 1, cSqrt, nullptr},
-    {"tan", FuncKind::Unary, 1, 1, cTan, nullptr},
-    {"tanh", FuncKind::Unary, 1, 1, cTanh, nullptr},
+constexpr TypeRule kDouble = TypeRule::Double;
+constexpr TypeRule kOfArgs = TypeRule::OfArguments;
+constexpr FuncOrigin kTcl = FuncOrigin::Tcl;
+
+/*
+ * The functions.  Adding one: its value in enum Func, its row here, its
+ * case in the differentiator's switch on DerivRule and, where Tcl has no
+ * such function, FuncOrigin::Package (the package then defines its
+ * command).
+ */
+constexpr BuiltinInfo builtins[] = {
+    {Func::Abs, "abs", FuncKind::Unary, 1, 1, C1(::fabs), nullptr,
+	kOfArgs, DerivRule::Abs, kTcl},
+    {Func::Acos, "acos", FuncKind::Unary, 1, 1, C1(::acos), nullptr,
+	kDouble, DerivRule::Acos, kTcl},
+    {Func::Asin, "asin", FuncKind::Unary, 1, 1, C1(::asin), nullptr,
+	kDouble, DerivRule::Asin, kTcl},
+    {Func::Atan, "atan", FuncKind::Unary, 1, 1, C1(::atan), nullptr,
+	kDouble, DerivRule::Atan, kTcl},
+    {Func::Atan2, "atan2", FuncKind::Binary, 2, 2, nullptr, C2(::atan2),
+	kDouble, DerivRule::Atan2, kTcl},
+    {Func::Ceil, "ceil", FuncKind::Unary, 1, 1, C1(::ceil), nullptr,
+	kDouble, DerivRule::PiecewiseConstant, kTcl},
+    {Func::Cos, "cos", FuncKind::Unary, 1, 1, C1(::cos), nullptr,
+	kDouble, DerivRule::Cos, kTcl},
+    {Func::Cosh, "cosh", FuncKind::Unary, 1, 1, C1(::cosh), nullptr,
+	kDouble, DerivRule::Cosh, kTcl},
+    {Func::Double, "double", FuncKind::Identity, 1, 1, nullptr, nullptr,
+	kDouble, DerivRule::Identity, kTcl},
+    {Func::Exp, "exp", FuncKind::Unary, 1, 1, C1(::exp), nullptr,
+	kDouble, DerivRule::Exp, kTcl},
+    {Func::Floor, "floor", FuncKind::Unary, 1, 1, C1(::floor), nullptr,
+	kDouble, DerivRule::PiecewiseConstant, kTcl},
+    {Func::Fmod, "fmod", FuncKind::Binary, 2, 2, nullptr, C2(::fmod),
+	kDouble, DerivRule::Fmod, kTcl},
+    {Func::Hypot, "hypot", FuncKind::Binary, 2, 2, nullptr, C2(::hypot),
+	kDouble, DerivRule::Hypot, kTcl},
+    {Func::Log, "log", FuncKind::Unary, 1, 1, C1(::log), nullptr,
+	kDouble, DerivRule::Log, kTcl},
+    {Func::Log10, "log10", FuncKind::Unary, 1, 1, C1(::log10), nullptr,
+	kDouble, DerivRule::Log10, kTcl},
+    {Func::Max, "max", FuncKind::Maximum, 1, -1, nullptr, nullptr,
+	kOfArgs, DerivRule::Maximum, kTcl},
+    {Func::Min, "min", FuncKind::Minimum, 1, -1, nullptr, nullptr,
+	kOfArgs, DerivRule::Minimum, kTcl},
+    {Func::Pow, "pow", FuncKind::Binary, 2, 2, nullptr, C2(::pow),
+	kDouble, DerivRule::Power, kTcl},
+    {Func::Sin, "sin", FuncKind::Unary, 1, 1, C1(::sin), nullptr,
+	kDouble, DerivRule::Sin, kTcl},
+    {Func::Sinh, "sinh", FuncKind::Unary, 1, 1, C1(::sinh), nullptr,
+	kDouble, DerivRule::Sinh, kTcl},
+    {Func::Sqrt, "sqrt", FuncKind::Unary, 1, 1, C1(::sqrt), nullptr,
+	kDouble, DerivRule::Sqrt, kTcl},
+    {Func::Tan, "tan", FuncKind::Unary, 1, 1, C1(::tan), nullptr,
+	kDouble, DerivRule::Tan, kTcl},
+    {Func::Tanh, "tanh", FuncKind::Unary, 1, 1, C1(::tanh), nullptr,
+	kDouble, DerivRule::Tanh, kTcl},
 };
+
+constexpr int kFuncCount = static_cast<int>(Func::Count);
+
+/* Each row's routine matches its kind, and it stands at its own place. */
+constexpr bool
+RowsInOrder()
+{
+    for (int f = 0; f < kFuncCount; f++) {
+	const BuiltinInfo &row = builtins[f];
+	bool fnOk = row.kind == FuncKind::Unary
+		? row.fn1 != nullptr && row.fn2 == nullptr
+		: row.kind == FuncKind::Binary
+		? row.fn1 == nullptr && row.fn2 != nullptr
+		: row.fn1 == nullptr && row.fn2 == nullptr;
+	bool packageOk = row.origin == FuncOrigin::Tcl
+		|| row.kind == FuncKind::Unary || row.kind == FuncKind::Binary;
+	if (static_cast<int>(row.func) != f || !fnOk || !packageOk) {
+	    return false;
+	}
+    }
+    return true;
+}
 
 static_assert(sizeof(builtins) / sizeof(builtins[0])
 	== static_cast<std::size_t>(Func::Count),
-	"one table entry per function, in the order of enum Func");
+	"one table entry per function");
+static_assert(RowsInOrder(), "the rows follow enum Func, each with the C"
+	" routine of its kind (a package function is Unary or Binary)");
 
-constexpr int kFuncCount = static_cast<int>(Func::Count);
 
 /* The commands of enum CoreCommand, in its order. */
 const char *const coreNames[] = {"::trace", "::tcl::info::args",
 	"::tcl::info::body"};
 constexpr int kCoreCount = sizeof(coreNames) / sizeof(coreNames[0]);
+
+/* The client data of a package function's command: its row. */
+void *
+PackageClientData(int f)
+{
+    return const_cast<BuiltinInfo *>(&builtins[f]);
+}
 
 /* Name of the command a function call resolves to. */
 void
@@ -99,18 +150,69 @@ CommandName(Func func, char *buffer, std::size_t size)
 }
 
 /*
- * The built-ins as a fresh interpreter has them: the command procedure
- * and client data of each C command, and for the functions that the
- * interpreter's script library defines as procedures (min and max) the
- * argument list and body.  Also the implementations of the core commands.
+ * The built-ins as a fresh interpreter has them before its script library
+ * runs: the command procedure and client data of each C command (a
+ * function the library defines, min and max, has an empty record), and
+ * the implementations of the core commands.
  */
 struct Reference {
     Tcl_CmdInfo info[kFuncCount];
+    Tcl_CmdInfo core[kCoreCount];
+};
+
+/*
+ * The functions that the interpreter's script library defines as
+ * procedures (init.tcl), by argument list and body.  Known: the texts of
+ * the library as Tcl 8.6 ships it, which a procedure of that name must
+ * match word for word; library: the texts as a fresh interpreter with its
+ * script library has them, looked up only for a procedure that differs
+ * from the known text (another Tcl release).
+ */
+struct LibraryProcs {
     std::string args[kFuncCount];
     std::string body[kFuncCount];
     bool isProc[kFuncCount];
-    Tcl_CmdInfo core[kCoreCount];
 };
+
+/*
+ * The body of the library's min (sign "<", start "Inf") or max (">",
+ * "-Inf"), as `info body` gives it.
+ */
+std::string
+KnownMinMaxBody(const char *name, const char *less, const char *start)
+{
+    return std::string("\n"
+	    "\t    if {![llength $args]} {\n"
+	    "\t\treturn -code error  \"not enough arguments to math function "
+	    "\\\"") + name + "\\\"\"\n"
+	    "\t    }\n"
+	    "\t    set val " + start + "\n"
+	    "\t    foreach arg $args {\n"
+	    "\t\t# This will handle forcing the numeric value without\n"
+	    "\t\t# ruining the internal type of a numeric object\n"
+	    "\t\tif {[catch {expr {double($arg)}} err]} {\n"
+	    "\t\t    return -code error $err\n"
+	    "\t\t}\n"
+	    "\t\tif {$arg " + less + " $val} {set val $arg}\n"
+	    "\t    }\n"
+	    "\t    return $val\n"
+	    "\t";
+}
+
+LibraryProcs
+KnownLibraryProcs()
+{
+    LibraryProcs known;
+    for (int f = 0; f < kFuncCount; f++) {
+	known.isProc[f] = false;
+    }
+    int min = static_cast<int>(Func::Min), max = static_cast<int>(Func::Max);
+    known.isProc[min] = known.isProc[max] = true;
+    known.args[min] = known.args[max] = "args";
+    known.body[min] = KnownMinMaxBody("min", "<", "Inf");
+    known.body[max] = KnownMinMaxBody("max", ">", "-Inf");
+    return known;
+}
 
 /*
  *----------------------------------------------------------------------
@@ -151,8 +253,7 @@ bool
 ProcText(Tcl_Interp *interp, const char *what, Tcl_Obj *name,
 	std::string *text)
 {
-    return EvalWords(interp, {Tcl_NewStringObj("::info", -1),
-	    Tcl_NewStringObj(what, -1), name}, text);
+    return EvalWords(interp, {Tcl_NewStringObj(what, -1), name}, text);
 }
 
 /* The result of a core command as a string, or false on an error. */
@@ -172,10 +273,11 @@ CoreText(Tcl_Interp *interp, CoreCommand command,
  *
  * CaptureReference --
  *
- *	Records every built-in as a fresh interpreter with its script
- *	library has it.  A built-in missing there keeps an empty record,
- *	which no command matches.  Called once per process (the
- *	initialisation of a local static, which C++ makes thread-safe).
+ *	Records every built-in C command and core command as a fresh
+ *	interpreter has them.  The script library is not run: that costs
+ *	more than the interpreter itself, and only min and max come from it
+ *	(LibraryProcs).  Called once per process (the initialisation of a
+ *	local static, which C++ makes thread-safe).
  *
  *----------------------------------------------------------------------
  */
@@ -185,25 +287,20 @@ CaptureReference()
 {
     Reference reference;
     Tcl_Interp *fresh = Tcl_CreateInterp();
-    bool library = Tcl_Init(fresh) == TCL_OK;
     for (int f = 0; f < kFuncCount; f++) {
 	char name[64];
 	CommandName(static_cast<Func>(f), name, sizeof(name));
 	std::memset(&reference.info[f], 0, sizeof(Tcl_CmdInfo));
-	reference.isProc[f] = false;
-	Tcl_Command token = Tcl_FindCommand(fresh, name, nullptr,
-		TCL_GLOBAL_ONLY);
-	if (token == nullptr) {
+	if (builtins[f].origin == FuncOrigin::Package) {
+	    reference.info[f].objProc = PackageFunctionCmd;
+	    reference.info[f].objClientData = PackageClientData(f);
 	    continue;
 	}
-	Tcl_GetCommandInfoFromToken(token, &reference.info[f]);
-	Tcl_Obj *full = Tcl_NewObj();
-	Tcl_IncrRefCount(full);
-	Tcl_GetCommandFullName(fresh, token, full);
-	reference.isProc[f] = library
-		&& ProcText(fresh, "args", full, &reference.args[f])
-		&& ProcText(fresh, "body", full, &reference.body[f]);
-	Tcl_DecrRefCount(full);
+	Tcl_Command token = Tcl_FindCommand(fresh, name, nullptr,
+		TCL_GLOBAL_ONLY);
+	if (token != nullptr) {
+	    Tcl_GetCommandInfoFromToken(token, &reference.info[f]);
+	}
     }
     /*
      * Client data of the fresh interpreter's own would not outlive it: such
@@ -219,12 +316,68 @@ CaptureReference()
     return reference;
 }
 
+/*
+ *----------------------------------------------------------------------
+ *
+ * CaptureLibraryProcs --
+ *
+ *	Records the procedures among the built-ins as a fresh interpreter
+ *	with its script library has them.  A built-in missing there, or a C
+ *	command, keeps isProc false.
+ *
+ *----------------------------------------------------------------------
+ */
+
+LibraryProcs
+CaptureLibraryProcs()
+{
+    LibraryProcs procs;
+    Tcl_Interp *fresh = Tcl_CreateInterp();
+    bool library = Tcl_Init(fresh) == TCL_OK;
+    for (int f = 0; f < kFuncCount; f++) {
+	char name[64];
+	CommandName(static_cast<Func>(f), name, sizeof(name));
+	Tcl_Obj *full = Tcl_NewStringObj("::", -1);
+	Tcl_AppendToObj(full, name, -1);
+	Tcl_IncrRefCount(full);
+	procs.isProc[f] = library
+		&& ProcText(fresh, "::tcl::info::args", full, &procs.args[f])
+		&& ProcText(fresh, "::tcl::info::body", full, &procs.body[f]);
+	Tcl_DecrRefCount(full);
+    }
+    Tcl_DeleteInterp(fresh);
+    return procs;
+}
+
 /* The reference, captured at the first use in the process. */
 const Reference &
 TheReference()
 {
     static const Reference ref = CaptureReference();
     return ref;
+}
+
+/* The library's procedures: the known texts, and the captured ones. */
+const LibraryProcs &
+KnownProcs()
+{
+    static const LibraryProcs known = KnownLibraryProcs();
+    return known;
+}
+
+const LibraryProcs &
+TheLibraryProcs()
+{
+    static const LibraryProcs library = CaptureLibraryProcs();
+    return library;
+}
+
+/* Whether procedure text (args, body) is the library's built-in f. */
+bool
+SameProcText(const LibraryProcs &procs, int f, const std::string &args,
+	const std::string &body)
+{
+    return procs.isProc[f] && args == procs.args[f] && body == procs.body[f];
 }
 
 /*
@@ -251,15 +404,14 @@ SameAsReference(Tcl_Interp *interp, const Reference &ref, int f,
     Tcl_IncrRefCount(full);
     Tcl_GetCommandFullName(interp, token, full);
     bool same;
-    if (ref.isProc[f]) {
+    if (ref.info[f].objProc == nullptr) {
 	std::string args, body;
 	same = CoreText(interp, CoreCommand::InfoArgs, {full}, &args)
-		&& args == ref.args[f]
 		&& CoreText(interp, CoreCommand::InfoBody, {full}, &body)
-		&& body == ref.body[f];
+		&& (SameProcText(KnownProcs(), f, args, body)
+		|| SameProcText(TheLibraryProcs(), f, args, body));
     } else {
-	same = ref.info[f].objProc != nullptr
-		&& info.objProc == ref.info[f].objProc
+	same = info.objProc == ref.info[f].objProc
 		&& info.objClientData == ref.info[f].objClientData;
     }
     std::string traces;
@@ -332,6 +484,77 @@ ForeignFunctions(Tcl_Interp *interp, FuncMask used)
 	}
     }
     return foreign;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * DefinePackageFunctions --
+ *
+ *	See builtins.h.  A command of that name that exists already (a
+ *	later Tcl's own) is left as it is, and the reference check then
+ *	calls the function foreign.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+DefinePackageFunctions(Tcl_Interp *interp)
+{
+    for (int f = 0; f < kFuncCount; f++) {
+	if (builtins[f].origin != FuncOrigin::Package) {
+	    continue;
+	}
+	char name[64];
+	CommandName(static_cast<Func>(f), name, sizeof(name));
+	std::string full = std::string("::") + name;
+	if (Tcl_FindCommand(interp, full.c_str(), nullptr, TCL_GLOBAL_ONLY)
+		== nullptr) {
+	    Tcl_CreateObjCommand(interp, full.c_str(), PackageFunctionCmd,
+		    PackageClientData(f), nullptr);
+	}
+    }
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * PackageFunctionCmd --
+ *
+ *	See builtins.h.  Results: TCL_OK with the double value, as Tcl's
+ *	own functions give it; TCL_ERROR with Tcl's own message and
+ *	errorCode for a wrong argument count or an argument that is no
+ *	number.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+PackageFunctionCmd(void *clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    const BuiltinInfo &row = *static_cast<const BuiltinInfo *>(clientData);
+    bool binary = row.kind == FuncKind::Binary;
+    int wanted = binary ? 3 : 2;
+    if (objc != wanted) {
+	Tcl_Obj *message = Tcl_NewStringObj(objc > wanted ? "too many"
+		: "not enough", -1);
+	Tcl_AppendStringsToObj(message, " arguments for math function \"",
+		row.name, "\"", static_cast<char *>(nullptr));
+	Tcl_SetObjResult(interp, message);
+	Tcl_SetErrorCode(interp, "TCL", "WRONGARGS",
+		static_cast<char *>(nullptr));
+	return TCL_ERROR;
+    }
+    double a = 0.0, b = 0.0;
+    if (Tcl_GetDoubleFromObj(interp, objv[1], &a) != TCL_OK
+	    || (binary && Tcl_GetDoubleFromObj(interp, objv[2], &b) != TCL_OK)) {
+	return TCL_ERROR;
+    }
+    /* A NaN is returned: an expression turns it into its domain error. */
+    Tcl_SetObjResult(interp, Tcl_NewDoubleObj(binary ? row.fn2(a, b)
+	    : row.fn1(a)));
+    return TCL_OK;
 }
 
 /*

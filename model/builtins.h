@@ -39,13 +39,51 @@ enum class FuncKind : std::uint8_t {
     Maximum			/* max(a, ...): the first largest */
 };
 
-/* One entry of the table, in the order of enum Func. */
+/* Tcl's type of a call's value (see ResultType in expr.h). */
+enum class TypeRule : std::uint8_t {
+    Double,			/* always a double */
+    OfArguments			/* an argument itself: its type when all
+				 * arguments have the same, else Mixed */
+};
+
+/*
+ * The derivative rule of a built-in (differentiate.cpp).  The
+ * differentiator switches on it without a default case, so a function
+ * whose rule is missing there does not compile.
+ */
+enum class DerivRule : std::uint8_t {
+    Abs, Acos, Asin, Atan, Atan2,
+    PiecewiseConstant,		/* ceil, floor: 0 wherever it exists */
+    Cos, Cosh,
+    Identity,			/* double(u): u' */
+    Exp, Fmod, Hypot, Log, Log10,
+    Maximum, Minimum,		/* the derivative of the argument chosen */
+    Power,			/* pow(u, v), as u ** v */
+    Sin, Sinh, Sqrt, Tan, Tanh
+};
+
+/* Who defines the function's command in ::tcl::mathfunc. */
+enum class FuncOrigin : std::uint8_t {
+    Tcl,			/* the interpreter itself (or its library) */
+    Package			/* this package, where Tcl has none: its
+				 * command is PackageFunctionCmd */
+};
+
+/*
+ * One row per function, in the order of enum Func (checked at compile
+ * time): everything the parser, the evaluator, the differentiator, the
+ * printer and the reference check know of it.
+ */
 struct BuiltinInfo {
+    Func func;			/* the row's own function */
     const char *name;		/* name in ::tcl::mathfunc */
     FuncKind kind;
     int minArgs, maxArgs;	/* maxArgs -1: no limit */
     double (*fn1)(double);	/* Unary */
     double (*fn2)(double, double);	/* Binary */
+    TypeRule type;
+    DerivRule derivative;
+    FuncOrigin origin;
 };
 
 /* One bit per function. */
@@ -69,6 +107,20 @@ bool LookupBuiltin(const char *name, std::size_t length, Func *func);
  * evaluated by Tcl.
  */
 FuncMask ForeignFunctions(Tcl_Interp *interp, FuncMask used);
+
+/*
+ * Creates the command ::tcl::mathfunc::name of every function the package
+ * provides (FuncOrigin::Package) that the interpreter lacks.
+ */
+void DefinePackageFunctions(Tcl_Interp *interp);
+
+/*
+ * The command of a package-provided function, its client data the
+ * function's row: converts each argument as Tcl's own math functions do
+ * and returns the C routine's value.
+ */
+int PackageFunctionCmd(void *clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
 
 /* Commands this layer itself runs in a script's interpreter. */
 enum class CoreCommand : std::uint8_t {

@@ -25,59 +25,6 @@ using NodeId = std::int32_t;
 /*
  *----------------------------------------------------------------------
  *
- * TypeOf --
- *
- *	Tcl's type of a new node's value: arithmetic is a double as soon as
- *	one operand is one and an integer when all are; comparisons and
- *	logic give integers; ?: does not unify its branches; abs, min and
- *	max give (the magnitude of) an argument, every other function a
- *	double.
- *
- *----------------------------------------------------------------------
- */
-
-ValueType
-TypeOf(const Expr &expr, Op op, Func func, const NodeId *kids, int count)
-{
-    auto typeAt = [&](int i) { return expr.At(kids[i]).type; };
-    switch (op) {
-    case Op::Const:
-    case Op::State:
-    case Op::IndVar:
-	return ValueType::Double;
-    case Op::Var:
-	return ValueType::Mixed;
-    case Op::Neg:
-    case Op::Plus:
-	return typeAt(0);
-    case Op::Not: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
-    case Op::Eq: case Op::Ne: case Op::And: case Op::Or:
-	return ValueType::Int;
-    case Op::Cond:
-	return typeAt(1) == typeAt(2) ? typeAt(1) : ValueType::Mixed;
-    case Op::Call:
-	if (func != Func::Abs && func != Func::Min && func != Func::Max) {
-	    return ValueType::Double;
-	}
-	for (int i = 1; i < count; i++) {
-	    if (typeAt(i) != typeAt(0)) {
-		return ValueType::Mixed;
-	    }
-	}
-	return typeAt(0);
-    case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Pow:
-	break;
-    }
-    if (typeAt(0) == ValueType::Double || typeAt(1) == ValueType::Double) {
-	return ValueType::Double;
-    }
-    return typeAt(0) == ValueType::Int && typeAt(1) == ValueType::Int
-	    ? ValueType::Int : ValueType::Mixed;
-}
-
-/*
- *----------------------------------------------------------------------
- *
  * Builder --
  *
  *	The folding constructors.  Each returns an existing node where the
@@ -139,7 +86,7 @@ Builder::Make(Op op, std::initializer_list<NodeId> kids, Func func)
     Node node;
     node.op = op;
     node.func = func;
-    node.type = TypeOf(expr, op, func, kids.begin(),
+    node.type = ResultType(expr, op, func, kids.begin(),
 	    static_cast<int>(kids.size()));
     return expr.Add(node, kids.begin(), static_cast<int>(kids.size()));
 }
@@ -151,7 +98,7 @@ Builder::CallList(Func func, const std::vector<NodeId> &args)
     node.op = Op::Call;
     node.func = func;
     int count = static_cast<int>(args.size());
-    node.type = TypeOf(expr, Op::Call, func, args.data(), count);
+    node.type = ResultType(expr, Op::Call, func, args.data(), count);
     *introduced |= MaskOf(func);
     return expr.Add(node, args.data(), count);
 }
@@ -349,8 +296,9 @@ private:
     NodeId Zero() { return b.Zero(); }
     NodeId Power(NodeId n, NodeId u, NodeId v, bool asCall);
     NodeId Extremum(NodeId n, bool isMin);
-    NodeId Binary(NodeId n);
-    NodeId Unary(NodeId n);
+    NodeId Call(NodeId n);
+    template <typename Rule> NodeId OfOne(NodeId n, Rule rule);
+    template <typename Rule> NodeId OfTwo(NodeId n, Rule rule);
     NodeId LogOf(NodeId u);
 
     Builder b;
@@ -402,18 +350,7 @@ Deriver::D(NodeId n)
     case Op::Cond:
 	return b.Cond(Kid(n, 0), D(Kid(n, 1)), D(Kid(n, 2)));
     case Op::Call:
-	switch (node.func) {
-	case Func::Max:
-	    return Extremum(n, false);
-	case Func::Min:
-	    return Extremum(n, true);
-	case Func::Pow:
-	    return Power(n, Kid(n, 0), Kid(n, 1), true);
-	case Func::Atan2: case Func::Fmod: case Func::Hypot:
-	    return Binary(n);
-	default:
-	    return Unary(n);
-	}
+	return Call(n);
     }
     return Zero();
 }
@@ -503,77 +440,128 @@ Deriver::Extremum(NodeId n, bool isMin)
     return d;
 }
 
-/* atan2, hypot and fmod; n is the call. */
+/* f(u) for a rule of one argument: rule(u, u'), 0 where u' is 0. */
+template <typename Rule>
 NodeId
-Deriver::Binary(NodeId n)
-{
-    NodeId u = Kid(n, 0), v = Kid(n, 1);
-    NodeId du = D(u), dv = D(v);
-    if (b.IsZero(du) && b.IsZero(dv)) {
-	return Zero();
-    }
-    switch (b.At(n).func) {
-    case Func::Atan2:	/* atan2(u, v) is the angle of the point (v, u) */
-	return b.Div(b.Sub(b.Mul(v, du), b.Mul(u, dv)),
-		b.Add(b.Mul(u, u), b.Mul(v, v)));
-    case Func::Hypot:
-	return b.Div(b.Add(b.Mul(u, du), b.Mul(v, dv)), n);
-    default:		/* fmod: u - trunc(u/v) v, the quotient piecewise constant */
-	if (b.IsZero(dv)) {
-	    return du;
-	}
-	return b.Sub(du, b.Mul(b.Div(b.Sub(u, n), v), dv));
-    }
-}
-
-/* The functions of one argument; n is the call. */
-NodeId
-Deriver::Unary(NodeId n)
+Deriver::OfOne(NodeId n, Rule rule)
 {
     NodeId u = Kid(n, 0);
     NodeId du = D(u);
     if (b.IsZero(du)) {
 	return Zero();
     }
-    switch (b.At(n).func) {
-    case Func::Abs:
-	return b.Cond(b.Make(Op::Lt, {u, Zero()}), b.Neg(du), du);
-    case Func::Acos:
-	return b.Neg(b.Div(du,
-		b.Call(Func::Sqrt, {b.Sub(b.One(), b.Mul(u, u))})));
-    case Func::Asin:
-	return b.Div(du,
-		b.Call(Func::Sqrt, {b.Sub(b.One(), b.Mul(u, u))}));
-    case Func::Atan:
-	return b.Div(du, b.Add(b.One(), b.Mul(u, u)));
-    case Func::Ceil:
-    case Func::Floor:
-	return Zero();		/* piecewise constant */
-    case Func::Cos:
-	return b.Neg(b.Mul(b.Call(Func::Sin, {u}), du));
-    case Func::Cosh:
-	return b.Mul(b.Call(Func::Sinh, {u}), du);
-    case Func::Double:
-	return du;
-    case Func::Exp:
-	return b.Mul(n, du);
-    case Func::Log:
-	return b.Div(du, u);
-    case Func::Log10:
-	return b.Div(du, b.Mul(u, b.Real(kLn10)));
-    case Func::Sin:
-	return b.Mul(b.Call(Func::Cos, {u}), du);
-    case Func::Sinh:
-	return b.Mul(b.Call(Func::Cosh, {u}), du);
-    case Func::Sqrt:
-	return b.Div(du, b.Mul(b.Real(2.0), n));
-    case Func::Tan:
-	return b.Div(du, b.Pow(b.Call(Func::Cos, {u}), b.Real(2.0)));
-    case Func::Tanh:	/* 1/cosh^2 keeps its accuracy where tanh is near 1 */
-	return b.Div(du, b.Pow(b.Call(Func::Cosh, {u}), b.Real(2.0)));
-    case Func::Atan2: case Func::Fmod: case Func::Hypot: case Func::Max:
-    case Func::Min: case Func::Pow: case Func::Count:
-	break;			/* not functions of one argument */
+    return rule(u, du);
+}
+
+/* f(u, v) for a rule of two arguments: rule(u, v, u', v'). */
+template <typename Rule>
+NodeId
+Deriver::OfTwo(NodeId n, Rule rule)
+{
+    NodeId u = Kid(n, 0), v = Kid(n, 1);
+    NodeId du = D(u), dv = D(v);
+    if (b.IsZero(du) && b.IsZero(dv)) {
+	return Zero();
+    }
+    return rule(u, v, du, dv);
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * Call --
+ *
+ *	The derivative of the call n by its function's rule.  The switch
+ *	has no default: a function added without a rule stops the build.
+ *
+ *----------------------------------------------------------------------
+ */
+
+NodeId
+Deriver::Call(NodeId n)
+{
+    using R = DerivRule;
+    switch (Builtin(b.At(n).func).derivative) {
+    case R::Abs:
+	return OfOne(n, [&](NodeId u, NodeId du) {
+	    return b.Cond(b.Make(Op::Lt, {u, Zero()}), b.Neg(du), du);
+	});
+    case R::Acos:
+	return OfOne(n, [&](NodeId u, NodeId du) {
+	    return b.Neg(b.Div(du,
+		    b.Call(Func::Sqrt, {b.Sub(b.One(), b.Mul(u, u))})));
+	});
+    case R::Asin:
+	return OfOne(n, [&](NodeId u, NodeId du) {
+	    return b.Div(du,
+		    b.Call(Func::Sqrt, {b.Sub(b.One(), b.Mul(u, u))}));
+	});
+    case R::Atan:
+	return OfOne(n, [&](NodeId u, NodeId du) {
+	    return b.Div(du, b.Add(b.One(), b.Mul(u, u)));
+	});
+    case R::Atan2:	/* atan2(u, v) is the angle of the point (v, u) */
+	return OfTwo(n, [&](NodeId u, NodeId v, NodeId du, NodeId dv) {
+	    return b.Div(b.Sub(b.Mul(v, du), b.Mul(u, dv)),
+		    b.Add(b.Mul(u, u), b.Mul(v, v)));
+	});
+    case R::PiecewiseConstant:
+	return OfOne(n, [&](NodeId, NodeId) { return Zero(); });
+    case R::Cos:
+	return OfOne(n, [&](NodeId u, NodeId du) {
+	    return b.Neg(b.Mul(b.Call(Func::Sin, {u}), du));
+	});
+    case R::Cosh:
+	return OfOne(n, [&](NodeId u, NodeId du) {
+	    return b.Mul(b.Call(Func::Sinh, {u}), du);
+	});
+    case R::Identity:
+	return OfOne(n, [&](NodeId, NodeId du) { return du; });
+    case R::Exp:
+	return OfOne(n, [&](NodeId, NodeId du) { return b.Mul(n, du); });
+    case R::Fmod:	/* u - trunc(u/v) v, the quotient piecewise constant */
+	return OfTwo(n, [&](NodeId u, NodeId v, NodeId du, NodeId dv) {
+	    if (b.IsZero(dv)) {
+		return du;
+	    }
+	    return b.Sub(du, b.Mul(b.Div(b.Sub(u, n), v), dv));
+	});
+    case R::Hypot:
+	return OfTwo(n, [&](NodeId u, NodeId v, NodeId du, NodeId dv) {
+	    return b.Div(b.Add(b.Mul(u, du), b.Mul(v, dv)), n);
+	});
+    case R::Log:
+	return OfOne(n, [&](NodeId u, NodeId du) { return b.Div(du, u); });
+    case R::Log10:
+	return OfOne(n, [&](NodeId u, NodeId du) {
+	    return b.Div(du, b.Mul(u, b.Real(kLn10)));
+	});
+    case R::Maximum:
+	return Extremum(n, false);
+    case R::Minimum:
+	return Extremum(n, true);
+    case R::Power:
+	return Power(n, Kid(n, 0), Kid(n, 1), true);
+    case R::Sin:
+	return OfOne(n, [&](NodeId u, NodeId du) {
+	    return b.Mul(b.Call(Func::Cos, {u}), du);
+	});
+    case R::Sinh:
+	return OfOne(n, [&](NodeId u, NodeId du) {
+	    return b.Mul(b.Call(Func::Cosh, {u}), du);
+	});
+    case R::Sqrt:
+	return OfOne(n, [&](NodeId, NodeId du) {
+	    return b.Div(du, b.Mul(b.Real(2.0), n));
+	});
+    case R::Tan:
+	return OfOne(n, [&](NodeId u, NodeId du) {
+	    return b.Div(du, b.Pow(b.Call(Func::Cos, {u}), b.Real(2.0)));
+	});
+    case R::Tanh:	/* 1/cosh^2 keeps its accuracy where tanh is near 1 */
+	return OfOne(n, [&](NodeId u, NodeId du) {
+	    return b.Div(du, b.Pow(b.Call(Func::Cosh, {u}), b.Real(2.0)));
+	});
     }
     return Zero();
 }
@@ -589,7 +577,7 @@ PrepareForDifferentiation(Expr &expr)
 	    continue;
 	}
 	const NodeId *kids = expr.kids.data() + node.first;
-	node.type = TypeOf(expr, node.op, node.func, kids, node.count);
+	node.type = ResultType(expr, node.op, node.func, kids, node.count);
     }
 }
 
@@ -605,6 +593,25 @@ Differentiate(Expr &expr, std::int32_t state, FuncMask *introduced)
 {
     Deriver deriver(expr, state, introduced);
     return deriver.D(expr.root);
+}
+
+std::int32_t
+LinearCombination(Expr &expr, const std::int32_t *coefficients,
+	const std::int32_t *terms, int count, std::int32_t extra)
+{
+    FuncMask none = 0;
+    Builder b(expr, &none);
+    NodeId sum = b.Zero();
+    for (int i = 0; i < count; i++) {
+	NodeId c = coefficients[i];
+	/* -u*s reads as a subtraction: the sign goes out of the product */
+	if (b.At(c).op == Op::Neg && !b.IsZero(sum)) {
+	    sum = b.Sub(sum, b.Mul(b.Kid(c, 0), terms[i]));
+	} else {
+	    sum = b.Add(sum, b.Mul(c, terms[i]));
+	}
+    }
+    return extra != 0 ? b.Add(sum, extra) : sum;
 }
 
 }   /* namespace model */

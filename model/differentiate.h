@@ -47,6 +47,15 @@ void PrepareForDifferentiation(Expr &expr);
 std::int32_t Differentiate(Expr &expr, std::int32_t state,
 	FuncMask *introduced);
 
+/*
+ * Appends to expr the folded sum of coefficients[i] * terms[i] for i <
+ * count, plus extra (0 for none), built by the same folding constructors
+ * as derivatives: zero products are left out, unit coefficients drop
+ * and negative ones become subtractions.  Returns the node of the sum.
+ */
+std::int32_t LinearCombination(Expr &expr, const std::int32_t *coefficients,
+	const std::int32_t *terms, int count, std::int32_t extra);
+
 /* True when node n is a constant whose value is 0. */
 bool IsZeroNode(const Expr &expr, std::int32_t n);
 

@@ -80,7 +80,7 @@ enum class Op : std::uint8_t {
     And,			/* a && b, b evaluated only if a is true */
     Or,				/* a || b, b evaluated only if a is false */
     Cond,			/* a ? b : c, only one branch evaluated */
-    Call			/* func(args...) */
+    Call			/* func(args...); stays the last */
 };
 
 /*
@@ -166,6 +166,18 @@ struct Expr {
     /* Index of variable name in vars, appended when new. */
     std::int32_t VarIndex(const std::string &name);
 };
+
+/*
+ * Tcl's type of the value of a new node of operator op (function func
+ * for a Call) whose children kids[0 .. count-1] of expr have their types:
+ * arithmetic is a double as soon as one operand is one and an integer
+ * when all are; comparisons and logic give integers; ?: does not unify
+ * its branches; a call follows its function's type rule.  Of the leaves,
+ * State and IndVar are doubles and Var is Mixed; a constant has the type
+ * of its value, which the caller knows.
+ */
+ValueType ResultType(const Expr &expr, Op op, Func func,
+	const std::int32_t *kids, int count);
 
 /*
  * Names the compiler resolves variables against.  A state name is found

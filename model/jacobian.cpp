@@ -34,96 +34,6 @@ const char *const codeConstant = "CONSTANT";
 const char *const codeOperator = "OPERATOR";
 const char *const codeVariable = "VARIABLE";
 
-/* A variable name without the global namespace's "::" in front. */
-std::string
-WithoutGlobalPrefix(const std::string &name)
-{
-    std::size_t begin = 0;
-    while (begin < name.size() && name[begin] == ':') {
-	begin++;
-    }
-    return name.substr(begin >= 2 ? begin : 0);
-}
-
-/*
- * A variable other than the state that may be a state variable under
- * another name ($::x at global level for the state variable x): its
- * derivative would be taken as 0 where it is not.
- */
-bool
-MayAliasState(const Expr &expr, const std::unordered_set<std::string> &states)
-{
-    for (const std::string &name : expr.vars) {
-	if (states.count(WithoutGlobalPrefix(name)) != 0) {
-	    return true;
-	}
-    }
-    return false;
-}
-
-/*
- *----------------------------------------------------------------------
- *
- * DescribeRefusal --
- *
- *	Why the parser refused an expression, in the terms of the message,
- *	with the word of its error code.
- *
- *----------------------------------------------------------------------
- */
-
-void
-DescribeRefusal(Refusal refusal, JacobianFailure *failure)
-{
-    const char *code = codeSyntax;
-    switch (refusal) {
-    case Refusal::None:
-    case Refusal::Syntax:
-    case Refusal::Empty:
-    case Refusal::TooDeep:
-	break;
-    case Refusal::CommandSubstitution:
-	code = codeSubst;
-	break;
-    case Refusal::UnknownFunction:
-    case Refusal::FunctionArity:
-	code = codeFunction;
-	break;
-    case Refusal::ConstantError:
-    case Refusal::ConstantNotNumber:
-    case Refusal::BigInteger:
-	code = codeConstant;
-	break;
-    case Refusal::IntegerArithmetic:
-	code = codeOperator;
-	break;
-    }
-    failure->reason = RefusalText(refusal);
-    failure->code = code;
-}
-
-/*
- * The state variables an expression mentions, in model order.  seen is
- * a scratch array of neq flags, all false on entry and on return.
- */
-void
-MentionedStates(const Expr &expr, std::vector<char> &seen,
-	std::vector<std::int32_t> &states)
-{
-    states.clear();
-    for (std::size_t n = 1; n < expr.nodes.size(); n++) {
-	const Node &node = expr.nodes[n];
-	if (node.op == Op::State && !seen[static_cast<std::size_t>(node.index)]) {
-	    seen[static_cast<std::size_t>(node.index)] = 1;
-	    states.push_back(node.index);
-	}
-    }
-    std::sort(states.begin(), states.end());
-    for (std::int32_t state : states) {
-	seen[static_cast<std::size_t>(state)] = 0;
-    }
-}
-
 /*
  *----------------------------------------------------------------------
  *
@@ -168,48 +78,26 @@ RowOf(Tcl_Interp *interp, Expr &expr, std::int32_t row,
 	JacobianFailure *failure)
 {
     if (MayAliasState(expr, stateSet)) {
-	failure->reason = "a variable that may be a state variable under"
-		" another name";
-	failure->code = codeVariable;
+	RefuseAlias(failure);
 	return false;
     }
     std::vector<std::int32_t> states;
     MentionedStates(expr, seen, states);
     PrepareForDifferentiation(expr);
 
-    /*
-     * The derivative calls the model's functions again and some of its
-     * own (cos for sin): all must be the built-ins in this namespace.
-     */
-    FuncMask called = 0;
-    for (const Node &node : expr.nodes) {
-	if (node.op == Op::Call) {
-	    called |= MaskOf(node.func);
-	}
-    }
+    FuncMask called = CalledFunctions(expr);
     std::vector<std::int32_t> derivatives;
     for (std::int32_t state : states) {
 	derivatives.push_back(Differentiate(expr, state, &called));
     }
-    FuncMask foreign = ForeignFunctions(interp, called);
-    if (foreign != 0) {
-	for (int f = 0; f < static_cast<int>(Func::Count); f++) {
-	    if (foreign & MaskOf(static_cast<Func>(f))) {
-		failure->function = Builtin(static_cast<Func>(f)).name;
-		break;
-	    }
-	}
-	failure->reason = "is not the built-in one";
-	failure->code = codeFunction;
+    if (!AllBuiltIn(interp, called, failure)) {
 	return false;
     }
 
     for (std::size_t i = 0; i < states.size(); i++) {
 	std::string text;
 	if (!EntryText(expr, derivatives[i], names, text)) {
-	    failure->reason = "a derivative has no exact text (a constant"
-		    " that is not finite, or a variable name)";
-	    failure->code = codeConstant;
+	    RefuseNoText(failure);
 	    return false;
 	}
 	out->Add(row, states[i], Tcl_NewStringObj(text.data(),
@@ -227,7 +115,151 @@ LiterallyZero(Tcl_Obj *word)
 	    && value == 0.0 && !std::signbit(value);
 }
 
+/* The names of a model (2*neq elements), with the state-name set. */
+void
+ModelNames(Tcl_Size neq, Tcl_Obj *const *elems, const char *indVarName,
+	NameTable *names, std::unordered_set<std::string> *stateSet)
+{
+    std::size_t count = static_cast<std::size_t>(neq);
+    names->indVarName = indVarName;
+    names->stateNames.reserve(count);
+    for (std::size_t i = 0; i < count; i++) {
+	names->stateNames.emplace_back(Tcl_GetString(elems[2 * i]));
+	stateSet->insert(WithoutGlobalPrefix(names->stateNames.back()));
+    }
+}
+
 }   /* namespace */
+
+std::string
+WithoutGlobalPrefix(const std::string &name)
+{
+    std::size_t begin = 0;
+    while (begin < name.size() && name[begin] == ':') {
+	begin++;
+    }
+    return name.substr(begin >= 2 ? begin : 0);
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * DescribeRefusal --
+ *
+ *	Why the parser refused an expression, in the terms of the message,
+ *	with the word of its error code.
+ *
+ *----------------------------------------------------------------------
+ */
+
+bool
+MayAliasState(const Expr &expr, const std::unordered_set<std::string> &states)
+{
+    for (const std::string &name : expr.vars) {
+	if (states.count(WithoutGlobalPrefix(name)) != 0) {
+	    return true;
+	}
+    }
+    return false;
+}
+
+void
+DescribeRefusal(Refusal refusal, JacobianFailure *failure)
+{
+    const char *code = codeSyntax;
+    switch (refusal) {
+    case Refusal::None:
+    case Refusal::Syntax:
+    case Refusal::Empty:
+    case Refusal::TooDeep:
+	break;
+    case Refusal::CommandSubstitution:
+	code = codeSubst;
+	break;
+    case Refusal::UnknownFunction:
+    case Refusal::FunctionArity:
+	code = codeFunction;
+	break;
+    case Refusal::ConstantError:
+    case Refusal::ConstantNotNumber:
+    case Refusal::BigInteger:
+	code = codeConstant;
+	break;
+    case Refusal::IntegerArithmetic:
+	code = codeOperator;
+	break;
+    }
+    failure->reason = RefusalText(refusal);
+    failure->code = code;
+}
+
+void
+MentionedStates(const Expr &expr, std::vector<char> &seen,
+	std::vector<std::int32_t> &states)
+{
+    states.clear();
+    for (std::size_t n = 1; n < expr.nodes.size(); n++) {
+	const Node &node = expr.nodes[n];
+	if (node.op == Op::State && !seen[static_cast<std::size_t>(node.index)]) {
+	    seen[static_cast<std::size_t>(node.index)] = 1;
+	    states.push_back(node.index);
+	}
+    }
+    std::sort(states.begin(), states.end());
+    for (std::int32_t state : states) {
+	seen[static_cast<std::size_t>(state)] = 0;
+    }
+}
+
+/*
+ * The derivatives call the model's functions again and some of their
+ * own (cos for sin): each must be the built-in of the namespace.
+ */
+bool
+AllBuiltIn(Tcl_Interp *interp, FuncMask called, JacobianFailure *failure)
+{
+    FuncMask foreign = ForeignFunctions(interp, called);
+    if (foreign == 0) {
+	return true;
+    }
+    for (int f = 0; f < static_cast<int>(Func::Count); f++) {
+	if (foreign & MaskOf(static_cast<Func>(f))) {
+	    failure->function = Builtin(static_cast<Func>(f)).name;
+	    break;
+	}
+    }
+    failure->reason = "is not the built-in one";
+    failure->code = codeFunction;
+    return false;
+}
+
+FuncMask
+CalledFunctions(const Expr &expr)
+{
+    FuncMask called = 0;
+    for (const Node &node : expr.nodes) {
+	if (node.op == Op::Call) {
+	    called |= MaskOf(node.func);
+	}
+    }
+    return called;
+}
+
+void
+RefuseAlias(JacobianFailure *failure)
+{
+    failure->reason = "a variable that may be a state variable under"
+	    " another name";
+    failure->code = codeVariable;
+}
+
+void
+RefuseNoText(JacobianFailure *failure)
+{
+    failure->reason = "a derivative has no exact text (a constant"
+	    " that is not finite, or a variable name)";
+    failure->code = codeConstant;
+}
 
 SparseJacobian::~SparseJacobian()
 {
@@ -247,19 +279,12 @@ bool
 BuildSparseJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
 	const char *indVarName, SparseJacobian *out, JacobianFailure *failure)
 {
-    std::size_t count = static_cast<std::size_t>(neq);
     NameTable names;
-    names.indVarName = indVarName;
-    names.stateNames.reserve(count);
     std::unordered_set<std::string> stateSet;
-    for (std::size_t i = 0; i < count; i++) {
-	names.stateNames.emplace_back(Tcl_GetString(elems[2 * i]));
-	stateSet.insert(WithoutGlobalPrefix(names.stateNames.back()));
-    }
-
+    ModelNames(neq, elems, indVarName, &names, &stateSet);
     out->neq = static_cast<std::int32_t>(neq);
-    std::vector<char> seen(count, 0);
-    for (std::size_t j = 0; j < count; j++) {
+    std::vector<char> seen(static_cast<std::size_t>(neq), 0);
+    for (Tcl_Size j = 0; j < neq; j++) {
 	Tcl_Obj *expression = elems[2 * j + 1];
 	Expr expr;
 	ParseResult parsed = ParseExpression(interp, expression, names, &expr);
@@ -299,13 +324,8 @@ PatternOfReads(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
 {
     std::size_t count = static_cast<std::size_t>(neq);
     NameTable names;
-    names.indVarName = indVarName;
-    names.stateNames.reserve(count);
     std::unordered_set<std::string> stateSet;
-    for (std::size_t i = 0; i < count; i++) {
-	names.stateNames.emplace_back(Tcl_GetString(elems[2 * i]));
-	stateSet.insert(WithoutGlobalPrefix(names.stateNames.back()));
-    }
+    ModelNames(neq, elems, indVarName, &names, &stateSet);
     std::vector<char> seen(count, 0);
     std::vector<std::int32_t> states;
     std::vector<PatternEntry> entries;
@@ -406,7 +426,8 @@ BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
 }
 
 void
-SetJacobianError(Tcl_Interp *interp, const JacobianFailure &failure)
+SetDifferentiationError(Tcl_Interp *interp, const JacobianFailure &failure,
+	const char *command)
 {
     Tcl_Obj *message = Tcl_NewStringObj("cannot differentiate \"", -1);
     Tcl_AppendStringsToObj(message, Tcl_GetString(failure.expression),
@@ -417,8 +438,14 @@ SetJacobianError(Tcl_Interp *interp, const JacobianFailure &failure)
     }
     Tcl_AppendToObj(message, failure.reason, -1);
     Tcl_SetObjResult(interp, message);
-    Tcl_SetErrorCode(interp, "KIVRAN", "JACOBIAN", failure.code,
+    Tcl_SetErrorCode(interp, "KIVRAN", command, failure.code,
 	    static_cast<char *>(nullptr));
+}
+
+void
+SetJacobianError(Tcl_Interp *interp, const JacobianFailure &failure)
+{
+    SetDifferentiationError(interp, failure, "JACOBIAN");
 }
 
 }   /* namespace model */

@@ -14,9 +14,12 @@
 #ifndef KIVRAN_MODEL_JACOBIAN_H
 #define KIVRAN_MODEL_JACOBIAN_H
 
-#include <cstdint>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "model/builtins.h"
+#include "model/expr.h"
 #include "model/pattern.h"
 #include "model/tcl_compat.h"
 
@@ -111,6 +114,55 @@ Tcl_Obj *BuildJacobian(Tcl_Interp *interp, Tcl_Size neq,
  * with the error code {KIVRAN JACOBIAN code}.
  */
 void SetJacobianError(Tcl_Interp *interp, const JacobianFailure &failure);
+
+/*
+ * The same message, with the error code {KIVRAN command code} for a
+ * command other than ::kivran::jacobian that differentiates the model.
+ */
+void SetDifferentiationError(Tcl_Interp *interp,
+	const JacobianFailure &failure, const char *command);
+
+/*
+ * Pieces of the Jacobian's construction that other derivative tables of
+ * a model (its sensitivities) share.
+ */
+
+/* A variable name without the global namespace's "::" in front. */
+std::string WithoutGlobalPrefix(const std::string &name);
+
+/*
+ * True when the expression reads a variable other than a state that may
+ * be a state variable under another name ($::x at global level for the
+ * state variable x): its derivative would be taken as 0 where it is not.
+ * states holds the state names without a global prefix.
+ */
+bool MayAliasState(const Expr &expr,
+	const std::unordered_set<std::string> &states);
+
+/* The refusals of MayAliasState, and of a derivative PrintExpr refuses. */
+void RefuseAlias(JacobianFailure *failure);
+void RefuseNoText(JacobianFailure *failure);
+
+/* Why the parser refused an expression: failure's reason and code. */
+void DescribeRefusal(Refusal refusal, JacobianFailure *failure);
+
+/*
+ * The state variables (0-based, ascending) that an expression mentions.
+ * seen is a scratch array of one flag per state variable, all false on
+ * entry and on return.
+ */
+void MentionedStates(const Expr &expr, std::vector<char> &seen,
+	std::vector<std::int32_t> &states);
+
+/* The functions a parsed expression calls. */
+FuncMask CalledFunctions(const Expr &expr);
+
+/*
+ * True when every function in called is the built-in one in the
+ * interpreter's current namespace; false with failure's reason set.
+ */
+bool AllBuiltIn(Tcl_Interp *interp, FuncMask called,
+	JacobianFailure *failure);
 
 }   /* namespace model */
 }   /* namespace kivran */

@@ -19,7 +19,7 @@ namespace {
 
 /* Built-ins called anywhere in a parsed (possibly refused) expression. */
 FuncMask
-CalledFunctions(const Expr &e)
+BuiltinsCalled(const Expr &e)
 {
     FuncMask mask = 0;
     for (const Node &node : e.nodes) {
@@ -121,7 +121,7 @@ CompiledModel::CompileOne(Tcl_Interp *interp, Tcl_Obj *exprObj,
     out->refusal = parsed.refusal;
     out->intVarsOk = parsed.intVarsOk;
     if (parsed.complete) {
-	out->funcs = CalledFunctions(e);
+	out->funcs = BuiltinsCalled(e);
 	std::vector<std::int32_t> slots;
 	for (const std::string &name : e.vars) {
 	    slots.push_back(VarSlot(varNames, varSlotOf_, name));

@@ -24,114 +24,10 @@
 #include "model/builtins.h"
 #include "model/expr.h"
 #include "model/interp_state.h"
+#include "model/operators.h"
 
 namespace kivran {
 namespace model {
-
-/*
- * Expr helpers.
- */
-
-std::int32_t
-Expr::Add(Node node, const std::int32_t *children, int count)
-{
-    node.first = static_cast<std::int32_t>(kids.size());
-    node.count = count;
-    for (int k = 0; k < count; k++) {
-	kids.push_back(children[k]);
-    }
-    nodes.push_back(node);
-    return static_cast<std::int32_t>(nodes.size() - 1);
-}
-
-std::int32_t
-Expr::AddConst(double value)
-{
-    Node node;
-    node.op = Op::Const;
-    node.type = ValueType::Double;
-    node.value = value;
-    return Add(node, nullptr, 0);
-}
-
-std::int32_t
-Expr::AddIntConst(std::int64_t value)
-{
-    Node node;
-    node.op = Op::Const;
-    node.type = ValueType::Int;
-    node.intValue = value;
-    node.value = static_cast<double>(value);
-    return Add(node, nullptr, 0);
-}
-
-std::int32_t
-Expr::AddUnary(Op op, std::int32_t a)
-{
-    Node node;
-    node.op = op;
-    return Add(node, &a, 1);
-}
-
-std::int32_t
-Expr::AddBinary(Op op, std::int32_t a, std::int32_t b)
-{
-    Node node;
-    node.op = op;
-    std::int32_t children[2] = {a, b};
-    return Add(node, children, 2);
-}
-
-const char *
-RefusalText(Refusal refusal)
-{
-    switch (refusal) {
-    case Refusal::None:
-    case Refusal::Syntax:
-	return "syntax error or unsupported operator";
-    case Refusal::Empty:
-	return "missing operand or empty expression";
-    case Refusal::TooDeep:
-	return "nested too deeply";
-    case Refusal::CommandSubstitution:
-	return "command substitution";
-    case Refusal::UnknownFunction:
-	return "unknown function or one that is not the built-in here";
-    case Refusal::FunctionArity:
-	return "wrong number of arguments to a function";
-    case Refusal::ConstantError:
-	return "a constant part fails to evaluate";
-    case Refusal::ConstantNotNumber:
-	return "a constant that is not a finite number";
-    case Refusal::BigInteger:
-	return "an integer too large to compute with exactly";
-    case Refusal::IntegerArithmetic:
-	return "integer arithmetic that depends on the state";
-    }
-    return "unsupported expression";
-}
-
-std::int32_t
-NameTable::StateIndex(const std::string &name) const
-{
-    for (; indexed_ < stateNames.size(); indexed_++) {
-	index_[stateNames[indexed_]] = static_cast<std::int32_t>(indexed_);
-    }
-    auto found = index_.find(name);
-    return found != index_.end() ? found->second : -1;
-}
-
-std::int32_t
-Expr::VarIndex(const std::string &name)
-{
-    for (std::size_t k = 0; k < vars.size(); k++) {
-	if (vars[k] == name) {
-	    return static_cast<std::int32_t>(k);
-	}
-    }
-    vars.push_back(name);
-    return static_cast<std::int32_t>(vars.size() - 1);
-}
 
 namespace {
 
@@ -385,6 +281,7 @@ private:
 	return pos_ + ahead < length_ ? text_[pos_ + ahead] : '\0';
     }
     bool Accept(const char *token);
+    bool AcceptOperator(Form form, int precedence, Op *op);
 
     std::int32_t NewNode(Node node, const std::int32_t *kids, int count,
 	    std::size_t start);
@@ -439,6 +336,21 @@ Parser::Accept(const char *token)
     return true;
 }
 
+/* Consumes the token of an operator of that form and precedence. */
+bool
+Parser::AcceptOperator(Form form, int precedence, Op *op)
+{
+    for (int k = 0; k < kOpCount; k++) {
+	const OpInfo &info = OpFacts(static_cast<Op>(k));
+	if (info.form == form && info.precedence == precedence
+		&& Accept(info.token)) {
+	    *op = info.op;
+	    return true;
+	}
+    }
+    return false;
+}
+
 std::int32_t
 Parser::NewNode(Node node, const std::int32_t *kids, int count,
 	std::size_t start)
@@ -481,8 +393,8 @@ Parser::ParseCond()
 {
     SkipSpace();
     std::size_t start = pos_;
-    std::int32_t cond = ParseLevel(0);
-    if (cond == 0 || !Accept("?")) {
+    std::int32_t cond = ParseLevel(PREC_OR);
+    if (cond == 0 || !Accept(OpFacts(Op::Cond).token)) {
 	return cond;
     }
     if (++branches_ > kMaxDepth) {
@@ -492,7 +404,7 @@ Parser::ParseCond()
     if (yes == 0) {
 	return 0;
     }
-    if (!Accept(":")) {
+    if (!Accept(kCondElse)) {
 	return Refuse(Refusal::Syntax);
     }
     std::int32_t no = ParseCond();
@@ -507,58 +419,33 @@ Parser::ParseCond()
 }
 
 /*
- * The left-associative binary operators, loosest level first; the level
- * after the last is **.  Within a level the longer tokens come first.
- * % has no operator in the form: a % of constants is folded by Tcl like
- * any constant part (it is built as a division node that folding
- * replaces), any other % is integer arithmetic.
+ * The left-associative binary operators, a level of precedence at a time
+ * from || to * / (the level after is **).  At the level of * and /, %
+ * is read too: a % of constants is folded by Tcl like any constant part
+ * (it is built as a division node that folding replaces), any other % is
+ * integer arithmetic.
  */
-struct BinaryToken {
-    const char *token;
-    Op op;
-    bool modulo;
-};
-
-const BinaryToken kLevelOr[] = {{"||", Op::Or, false}, {nullptr, Op::Or, false}};
-const BinaryToken kLevelAnd[] = {{"&&", Op::And, false},
-	{nullptr, Op::And, false}};
-const BinaryToken kLevelEquality[] = {{"==", Op::Eq, false},
-	{"!=", Op::Ne, false}, {nullptr, Op::Eq, false}};
-const BinaryToken kLevelCompare[] = {{"<=", Op::Le, false},
-	{">=", Op::Ge, false}, {"<", Op::Lt, false}, {">", Op::Gt, false},
-	{nullptr, Op::Lt, false}};
-const BinaryToken kLevelAdd[] = {{"+", Op::Add, false}, {"-", Op::Sub, false},
-	{nullptr, Op::Add, false}};
-const BinaryToken kLevelMul[] = {{"*", Op::Mul, false}, {"/", Op::Div, false},
-	{"%", Op::Div, true}, {nullptr, Op::Mul, false}};
-
-const BinaryToken *const kLevels[] = {kLevelOr, kLevelAnd, kLevelEquality,
-	kLevelCompare, kLevelAdd, kLevelMul};
-constexpr int kLevelCount = sizeof(kLevels) / sizeof(kLevels[0]);
-
 std::int32_t
 Parser::ParseLevel(int level)
 {
-    if (level == kLevelCount) {
+    if (level == PREC_POW) {
 	return ParsePow();
     }
     SkipSpace();
     std::size_t start = pos_;
     std::int32_t a = ParseLevel(level + 1);
     while (a != 0) {
-	const BinaryToken *match = kLevels[level];
-	while (match->token != nullptr && !Accept(match->token)) {
-	    match++;
-	}
-	if (match->token == nullptr) {
+	bool modulo = level == PREC_MUL && Accept(kModuloToken);
+	Op op = Op::Div;
+	if (!modulo && !AcceptOperator(Form::Infix, level, &op)) {
 	    break;
 	}
 	std::int32_t b = ParseLevel(level + 1);
 	if (b == 0) {
 	    return 0;
 	}
-	a = Binary(match->op, a, b, start);
-	if (match->modulo && !constTree_[Pos(a)]) {
+	a = Binary(op, a, b, start);
+	if (modulo && !constTree_[Pos(a)]) {
 	    Defer(Refusal::IntegerArithmetic);
 	}
     }
@@ -571,7 +458,7 @@ Parser::ParsePow()
     SkipSpace();
     std::size_t start = pos_;
     std::int32_t a = ParseUnary();
-    if (a == 0 || !Accept("**")) {
+    if (a == 0 || !Accept(OpFacts(Op::Pow).token)) {
 	return a;
     }
     if (++nesting_ > kMaxNesting) {
@@ -588,16 +475,8 @@ Parser::ParseUnary()
     SkipSpace();
     std::size_t start = pos_;
     Op op;
-    if (Accept("-")) {
-	op = Op::Neg;
-    } else if (Accept("+")) {
-	op = Op::Plus;
-    } else if (Accept("!")) {
-	op = Op::Not;
-    } else if (Peek() == '~') {
-	return Refuse(Refusal::Syntax);
-    } else {
-	return ParsePrimary();
+    if (!AcceptOperator(Form::Prefix, PREC_UNARY, &op)) {
+	return Peek() == '~' ? Refuse(Refusal::Syntax) : ParsePrimary();
     }
     if (++nesting_ > kMaxNesting) {
 	return Refuse(Refusal::TooDeep);
@@ -964,11 +843,7 @@ Parser::Infer(ValueType varType)
 	    continue;
 	}
 	Node &node = e_.nodes[n];
-	auto type = [&](int k) {
-	    return e_.nodes[Pos(e_.Kid(static_cast<std::int32_t>(n), k))].type;
-	};
-	switch (node.op) {
-	case Op::Const:
+	if (node.op == Op::Const) {
 	    if (node.type == ValueType::Int
 		    && (node.intValue > kMaxExactInt
 			    || node.intValue < -kMaxExactInt)) {
@@ -976,55 +851,12 @@ Parser::Infer(ValueType varType)
 	    } else if (!std::isfinite(node.value)) {
 		refusal = Refusal::ConstantNotNumber;
 	    }
-	    break;
-	case Op::State:
-	case Op::IndVar:
-	    node.type = ValueType::Double;
-	    break;
-	case Op::Var:
-	    node.type = varType;
-	    break;
-	case Op::Neg:
-	    node.type = type(0);
-	    if (node.type != ValueType::Double) {
-		refusal = Refusal::IntegerArithmetic;
-	    }
-	    break;
-	case Op::Plus:
-	    node.type = type(0);
-	    break;
-	case Op::Not:
-	case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
-	case Op::Eq: case Op::Ne:
-	case Op::And:
-	case Op::Or:
-	    node.type = ValueType::Int;
-	    break;
-	case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Pow:
-	    node.type = ValueType::Double;
-	    if (type(0) != ValueType::Double && type(1) != ValueType::Double) {
-		refusal = Refusal::IntegerArithmetic;
-	    }
-	    break;
-	case Op::Cond:
-	    node.type = type(1) == type(2) ? type(1) : ValueType::Mixed;
-	    break;
-	case Op::Call: {
-	    FuncKind kind = Builtin(node.func).kind;
-	    if (node.func == Func::Abs) {
-		node.type = type(0);
-	    } else if (kind == FuncKind::Minimum || kind == FuncKind::Maximum) {
-		node.type = type(0);
-		for (int k = 1; k < node.count; k++) {
-		    if (type(k) != node.type) {
-			node.type = ValueType::Mixed;
-		    }
-		}
-	    } else {
-		node.type = ValueType::Double;
-	    }
-	    break;
+	    continue;
 	}
+	node.type = node.op == Op::Var ? varType : ResultType(e_, node.op,
+		node.func, e_.kids.data() + node.first, node.count);
+	if (OpFacts(node.op).arithmetic && node.type != ValueType::Double) {
+	    refusal = Refusal::IntegerArithmetic;
 	}
     }
     if (refusal != Refusal::None) {

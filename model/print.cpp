@@ -14,51 +14,12 @@
 #include <cstring>
 
 #include "model/builtins.h"
+#include "model/operators.h"
 #include "model/print.h"
 
 namespace kivran {
 namespace model {
 namespace {
-
-/* Binding strength, weakest first, as in Tcl's expression grammar. */
-enum Precedence : int {
-    PREC_COND = 1,
-    PREC_OR, PREC_AND, PREC_EQ, PREC_COMPARE, PREC_ADD, PREC_MUL, PREC_POW,
-    PREC_UNARY, PREC_PRIMARY
-};
-
-struct OpText {
-    const char *text;		/* the operator as written, with spacing */
-    int precedence;
-};
-
-OpText
-TextOf(Op op)
-{
-    switch (op) {
-    case Op::Const: case Op::State: case Op::IndVar: case Op::Var:
-    case Op::Call:
-	return {"", PREC_PRIMARY};
-    case Op::Neg: return {"-", PREC_UNARY};
-    case Op::Plus: return {"+", PREC_UNARY};
-    case Op::Not: return {"!", PREC_UNARY};
-    case Op::Pow: return {"**", PREC_POW};
-    case Op::Mul: return {"*", PREC_MUL};
-    case Op::Div: return {"/", PREC_MUL};
-    case Op::Add: return {" + ", PREC_ADD};
-    case Op::Sub: return {" - ", PREC_ADD};
-    case Op::Lt: return {" < ", PREC_COMPARE};
-    case Op::Le: return {" <= ", PREC_COMPARE};
-    case Op::Gt: return {" > ", PREC_COMPARE};
-    case Op::Ge: return {" >= ", PREC_COMPARE};
-    case Op::Eq: return {" == ", PREC_EQ};
-    case Op::Ne: return {" != ", PREC_EQ};
-    case Op::And: return {" && ", PREC_AND};
-    case Op::Or: return {" || ", PREC_OR};
-    case Op::Cond: return {" ? ", PREC_COND};
-    }
-    return {"", PREC_PRIMARY};
-}
 
 /*
  * A name that "$name" reads whole: letters, digits, underscores and
@@ -128,7 +89,7 @@ PrecedenceOf(const Expr &expr, std::int32_t n)
 		: std::signbit(node.value);
 	return negative ? PREC_UNARY : PREC_PRIMARY;
     }
-    return TextOf(node.op).precedence;
+    return OpFacts(node.op).precedence;
 }
 
 class Printer {
@@ -183,11 +144,11 @@ bool
 Printer::Print(std::int32_t n)
 {
     const Node &node = expr.At(n);
-    OpText op = TextOf(node.op);
-    switch (node.op) {
-    case Op::Const: case Op::State: case Op::IndVar: case Op::Var:
+    const OpInfo &op = OpFacts(node.op);
+    switch (op.form) {
+    case Form::Leaf:
 	return Leaf(node);
-    case Op::Call:
+    case Form::Call:
 	out += Builtin(node.func).name;
 	out += '(';
 	for (int i = 0; i < node.count; i++) {
@@ -200,39 +161,37 @@ Printer::Print(std::int32_t n)
 	}
 	out += ')';
 	return true;
-    case Op::Cond:
+    case Form::Ternary:
 	/* ?: groups to the right: only the condition and then need care */
-	if (!Operand(expr.Kid(n, 0), PREC_COND + 1)) {
+	if (!Operand(expr.Kid(n, 0), op.precedence + 1)) {
 	    return false;
 	}
-	out += " ? ";
-	if (!Operand(expr.Kid(n, 1), PREC_COND + 1)) {
+	out += op.text;
+	if (!Operand(expr.Kid(n, 1), op.precedence + 1)) {
 	    return false;
 	}
-	out += " : ";
-	return Operand(expr.Kid(n, 2), PREC_COND);
-    case Op::Neg: case Op::Plus: case Op::Not:
+	out += ' ';
+	out += kCondElse;
+	out += ' ';
+	return Operand(expr.Kid(n, 2), op.precedence);
+    case Form::Prefix:
 	/* no unary operator directly under another: "--$x" misleads */
 	out += op.text;
-	return Operand(expr.Kid(n, 0), PREC_UNARY + 1);
-    case Op::Pow:
-	/* groups to the right; its left operand is kept plain */
-	if (!Operand(expr.Kid(n, 0), PREC_PRIMARY)) {
-	    return false;
-	}
-	out += op.text;
-	return Operand(expr.Kid(n, 1), PREC_POW);
-    case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Lt:
-    case Op::Le: case Op::Gt: case Op::Ge: case Op::Eq: case Op::Ne:
-    case Op::And: case Op::Or:
+	return Operand(expr.Kid(n, 0), op.precedence + 1);
+    case Form::Infix:
 	break;
     }
-    /* the binary operators group to the left */
-    if (!Operand(expr.Kid(n, 0), op.precedence)) {
+    /*
+     * Grouping to the left, the right operand needs parentheses at the
+     * same precedence; grouping to the right (**), the left operand is
+     * kept plain.
+     */
+    bool left = op.assoc == Assoc::Left;
+    if (!Operand(expr.Kid(n, 0), left ? op.precedence : PREC_PRIMARY)) {
 	return false;
     }
     out += op.text;
-    return Operand(expr.Kid(n, 1), op.precedence + 1);
+    return Operand(expr.Kid(n, 1), left ? op.precedence + 1 : op.precedence);
 }
 
 }   /* namespace */

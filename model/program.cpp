@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "model/operators.h"
 #include "model/program.h"
 
 namespace kivran {
@@ -61,89 +62,57 @@ private:
     }
 
     void Emit(std::int32_t n);
-    bool EmitWithLeaf(Op op, const Node &right);
+    bool EmitWithLeaf(const OpInfo &op, const Node &right);
     void EmitCall(std::int32_t n);
-    void EmitLogical(std::int32_t n, bool isAnd);
-    void EmitCond(std::int32_t n);
+    void EmitLogical(std::int32_t n, Code test);
+    void EmitCond(std::int32_t n, Code test);
 };
-
-Code
-BinaryCode(Op op)
-{
-    switch (op) {
-    case Op::Add: return Code::Add;
-    case Op::Sub: return Code::Sub;
-    case Op::Mul: return Code::Mul;
-    case Op::Div: return Code::Div;
-    case Op::Pow: return Code::Pow;
-    case Op::Lt: return Code::Lt;
-    case Op::Le: return Code::Le;
-    case Op::Gt: return Code::Gt;
-    case Op::Ge: return Code::Ge;
-    case Op::Eq: return Code::Eq;
-    default: return Code::Ne;
-    }
-}
 
 void
 Emitter::Emit(std::int32_t n)
 {
     const Node &node = e_.At(n);
-    switch (node.op) {
-    case Op::Const:
-	Put(Code::Const, 0, node.value);
+    const OpInfo &op = OpFacts(node.op);
+    switch (op.eval) {
+    case Eval::Push:
+	if (node.op == Op::Const) {
+	    Put(op.code, 0, node.value);
+	} else if (node.op == Op::Var) {
+	    Put(op.code, slots_[static_cast<std::size_t>(node.index)]);
+	} else {
+	    Put(op.code, node.op == Op::State ? node.index : 0);
+	}
 	Push();
 	return;
-    case Op::State:
-	Put(Code::State, node.index);
-	Push();
-	return;
-    case Op::IndVar:
-	Put(Code::IndVar);
-	Push();
-	return;
-    case Op::Var:
-	Put(Code::Var, slots_[static_cast<std::size_t>(node.index)]);
-	Push();
-	return;
-    case Op::Plus:
+    case Eval::Operand:
 	Emit(e_.Kid(n, 0));
 	return;
-    case Op::Neg:
+    case Eval::OnTop:
 	Emit(e_.Kid(n, 0));
-	Put(Code::Neg);
+	Put(op.code);
 	return;
-    case Op::Not:
+    case Eval::BinaryLeaf:
 	Emit(e_.Kid(n, 0));
-	Put(Code::Not);
-	return;
-    case Op::Add: case Op::Sub: case Op::Mul: case Op::Div:
-	Emit(e_.Kid(n, 0));
-	if (EmitWithLeaf(node.op, e_.At(e_.Kid(n, 1)))) {
+	if (EmitWithLeaf(op, e_.At(e_.Kid(n, 1)))) {
 	    return;
 	}
 	Emit(e_.Kid(n, 1));
-	Put(BinaryCode(node.op));
+	Put(op.code);
 	depth_--;
 	return;
-    case Op::Pow:
-    case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge: case Op::Eq:
-    case Op::Ne:
+    case Eval::Binary:
 	Emit(e_.Kid(n, 0));
 	Emit(e_.Kid(n, 1));
-	Put(BinaryCode(node.op));
+	Put(op.code);
 	depth_--;
 	return;
-    case Op::And:
-	EmitLogical(n, true);
+    case Eval::ShortCircuit:
+	EmitLogical(n, op.code);
 	return;
-    case Op::Or:
-	EmitLogical(n, false);
+    case Eval::Branch:
+	EmitCond(n, op.code);
 	return;
-    case Op::Cond:
-	EmitCond(n);
-	return;
-    case Op::Call:
+    case Eval::Call:
 	EmitCall(n);
 	return;
     }
@@ -155,19 +124,14 @@ Emitter::Emit(std::int32_t n)
  * same values as pushing it first.
  */
 bool
-Emitter::EmitWithLeaf(Op op, const Node &right)
+Emitter::EmitWithLeaf(const OpInfo &op, const Node &right)
 {
-    static const Code withConst[] = {Code::AddC, Code::SubC, Code::MulC,
-	    Code::DivC};
-    static const Code withState[] = {Code::AddY, Code::SubY, Code::MulY,
-	    Code::DivY};
-    int k = op == Op::Add ? 0 : op == Op::Sub ? 1 : op == Op::Mul ? 2 : 3;
     if (right.op == Op::Const) {
-	Put(withConst[k], 0, right.value);
+	Put(op.withConst, 0, right.value);
 	return true;
     }
     if (right.op == Op::State) {
-	Put(withState[k], right.index);
+	Put(op.withState, right.index);
 	return true;
     }
     return false;
@@ -179,9 +143,9 @@ Emitter::EmitWithLeaf(Op op, const Node &right)
  * only when Tcl evaluates it, so a failure in b happens only then.
  */
 void
-Emitter::EmitLogical(std::int32_t n, bool isAnd)
+Emitter::EmitLogical(std::int32_t n, Code test)
 {
-    Code test = isAnd ? Code::JumpIfZero : Code::JumpIfNonzero;
+    bool isAnd = test == Code::JumpIfZero;
     int base = depth_;
     Emit(e_.Kid(n, 0));
     std::int32_t j1 = Put(test);
@@ -201,11 +165,11 @@ Emitter::EmitLogical(std::int32_t n, bool isAnd)
 
 /* c ? a : b: [c] JZ else; [a]; Jump end; else: [b]; end. */
 void
-Emitter::EmitCond(std::int32_t n)
+Emitter::EmitCond(std::int32_t n, Code test)
 {
     int base = depth_;
     Emit(e_.Kid(n, 0));
-    std::int32_t jElse = Put(Code::JumpIfZero);
+    std::int32_t jElse = Put(test);
     depth_--;
     Emit(e_.Kid(n, 1));
     std::int32_t jEnd = Put(Code::Jump);

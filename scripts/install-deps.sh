@@ -1,13 +1,30 @@
 #!/bin/sh
-# Installs what building and testing Kivran needs on a fresh Debian 12
-# machine, and says what it does: the packages already present are
-# skipped, the missing ones are named and installed with apt-get (as
-# root, or through sudo when not root).  Safe to run again.  Tk, tklib
-# and a virtual X server (xvfb, xauth) run the Tk examples' tests.
+# Installs what Kivran needs on a fresh Debian 12 machine, and says what
+# it does: the packages already present are skipped, the missing ones are
+# named and installed with apt-get (as root, or through sudo when not
+# root).  Safe to run again.
+#
+#   sh scripts/install-deps.sh build    what building the extension and
+#                                       running Tcl scripts with it need
+#   sh scripts/install-deps.sh          that and what the tests need too
+#
+# The tests need GoogleTest, valgrind, binutils (nm, for the export
+# check), tcllib and tcl-thread (comparisons, threads), GNU parallel (the
+# process ensemble), Tk, tklib and the Img package with a virtual X server
+# (the Tk examples' pictures), lintian (the Debian package's check) and
+# Google Benchmark (the benchmarks).
 set -eu
-PACKAGES="cmake make g++ pkg-config tcl8.6 tcl8.6-dev tcllib tcl-thread \
-    googletest libgtest-dev libbenchmark-dev valgrind binutils parallel \
-    tk tklib xvfb xauth"
+BUILD_PACKAGES="cmake make g++ pkg-config tcl8.6 tcl8.6-dev"
+TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev valgrind binutils \
+    tcllib tcl-thread parallel tk tklib libtk-img xvfb xauth lintian"
+case "${1:-all}" in
+build) PACKAGES=$BUILD_PACKAGES; WHAT="build" ;;
+all) PACKAGES="$BUILD_PACKAGES $TEST_PACKAGES"; WHAT="build and test" ;;
+*)
+    echo "usage: sh scripts/install-deps.sh ?build?" >&2
+    exit 2
+    ;;
+esac
 
 missing=""
 for p in $PACKAGES; do
@@ -17,7 +34,7 @@ for p in $PACKAGES; do
     fi
 done
 if [ -z "$missing" ]; then
-    echo "==> install-deps: all build and test dependencies are installed"
+    echo "==> install-deps: all $WHAT dependencies are installed"
     exit 0
 fi
 

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the Debian package from a build folder (default ./build), installs
-# it with apt, and checks it from a folder outside the source tree the way
+# Builds the Debian package from a build folder (default ./build), checks
+# it with lintian (any error fails), installs it with apt, and checks it from a folder outside the source tree the way
 # a user would: the system tclsh loads the package from the system's Tcl
 # path, a C program builds with pkg-config and a C++ program with CMake's
 # find_package(Kivran), both from the code of doc/native.md, and both run.
@@ -24,6 +24,13 @@ cmake --build "$BUILD" -j "$(nproc)" --target kivran
 rm -f "$BUILD"/kivran_*.deb
 (cd "$BUILD" && cpack -G DEB)
 DEB=$(ls "$BUILD"/kivran_*.deb)
+
+echo "==> package-check: lintian $DEB"
+if ! command -v lintian >/dev/null; then
+    echo "package-check: lintian is missing (sh scripts/install-deps.sh installs it)" >&2
+    exit 1
+fi
+lintian --fail-on error --info "$DEB"
 
 WORK=$(mktemp -d /tmp/kivran-package-check.XXXXXX)
 cleanup() {
@@ -56,7 +63,9 @@ grep -q "from /usr/lib/tcltk/kivran" tcl.out || {
     echo "package-check: the package was not loaded from /usr/lib/tcltk" >&2
     exit 1
 }
-test -f /usr/share/man/mann/kivran.n
+test -f /usr/share/man/man3/kivran.3tcl.gz
+test -f /usr/share/doc/kivran/copyright
+test -f /usr/share/doc/kivran/examples/robertson.tcl
 
 tclsh "$SRC/scripts/doc-snippets.tcl" "$SRC/doc/native.md" "$WORK"
 

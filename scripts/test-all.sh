@@ -8,7 +8,9 @@ set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
 echo "==> test-all: configuring ./build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# (The tests explicitly on: scripts/main.sh may have configured the
+# folder without them.)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVRAN_BUILD_TESTS=ON
 echo "==> test-all: building"
 cmake --build build -j "$(nproc)"
 echo "==> test-all: running the tests"

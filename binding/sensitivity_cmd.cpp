@@ -1,0 +1,147 @@
+/*
+ * sensitivity_cmd.cpp --
+ *
+ *	::kivran::sensitivity model parameters ?-array arrayName?, which
+ *	returns the model augmented by its forward sensitivity equations
+ *	(see model/sensitivity.h), as a model that ::kivran::odesolv and
+ *	::kivran::trajectory integrate like any other.
+ */
+
+#include <string>
+#include <vector>
+
+#include "binding/solver.h"
+#include "model/sensitivity.h"
+
+namespace kivran {
+namespace {
+
+/* Options, in table order. */
+enum class SensitivityOption { Array };
+
+const char *const optionNames[] = {"-array", nullptr};
+
+/* Name of the sensitivities' array when -array is not given. */
+const char *const defaultArray = "S";
+
+/* Error-code words of the command's own argument errors. */
+const char *const commandWord = "SENSITIVITY";
+
+/* Sets the error code {KIVRAN SENSITIVITY word}. */
+int
+Refuse(Tcl_Interp *interp, const char *word)
+{
+    Tcl_SetErrorCode(interp, "KIVRAN", commandWord, word,
+	    static_cast<char *>(nullptr));
+    return TCL_ERROR;
+}
+
+/* Arguments after the checks. */
+struct SensitivityArgs {
+    Tcl_Size count = 0;		/* elements of the model list */
+    Tcl_Obj **elems = nullptr;
+    std::vector<std::string> parameters;
+    std::string arrayName = defaultArray;
+};
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * ParseArgs --
+ *
+ *	Checks the words of the command (the model and parameters held by
+ *	the caller meanwhile).  TCL_OK with *args filled in, or TCL_ERROR
+ *	with the message and error code set.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
+	SensitivityArgs *args)
+{
+    for (int i = 3; i < objc; i += 2) {
+	int index = 0;
+	if (Tcl_GetIndexFromObjStruct(interp, objv[i], optionNames,
+		static_cast<int>(sizeof(char *)), "option", 0, &index)
+		!= TCL_OK) {
+	    return Refuse(interp, "OPTION");
+	}
+	if (i + 1 == objc) {
+	    SetMissingValue(interp, optionNames[index]);
+	    return Refuse(interp, "OPTION");
+	}
+	switch (static_cast<SensitivityOption>(index)) {
+	case SensitivityOption::Array:
+	    args->arrayName = Tcl_GetString(objv[i + 1]);
+	    break;
+	}
+    }
+    if (Tcl_ListObjGetElements(interp, objv[1], &args->count, &args->elems)
+	    != TCL_OK) {
+	return Refuse(interp, "MODEL");
+    }
+    if (args->count == 0 || args->count % 2 != 0) {
+	Tcl_SetObjResult(interp,
+		Tcl_NewStringObj(LiteralText(LIT_MODEL_PAIRS), -1));
+	return Refuse(interp, "MODEL");
+    }
+    Tcl_Size np = 0;
+    Tcl_Obj **names = nullptr;
+    if (Tcl_ListObjGetElements(interp, objv[2], &np, &names) != TCL_OK) {
+	return Refuse(interp, "PARAMETERS");
+    }
+    for (Tcl_Size q = 0; q < np; q++) {
+	args->parameters.emplace_back(Tcl_GetString(names[q]));
+    }
+    return TCL_OK;
+}
+
+}   /* namespace */
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * SensitivityObjCmd --
+ *
+ *	::kivran::sensitivity model parameters ?-array arrayName?.
+ *	Returns TCL_OK with the augmented model as the result, or
+ *	TCL_ERROR with an error code {KIVRAN SENSITIVITY word ...}: the
+ *	usage message, a malformed model or parameter list, a bad option,
+ *	a repeated or unused parameter, a clashing array name, or the
+ *	differentiator's refusal naming the expression.  Sets no variable.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+SensitivityObjCmd(void *clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[])
+{
+    (void) clientData;
+    if (objc < 3 || objc > 5) {
+	Tcl_WrongNumArgs(interp, 1, objv, "model parameters ?-array arrayName?");
+	return Refuse(interp, "USAGE");
+    }
+    /* The lists' element arrays belong to objects a shimmer could free. */
+    Tcl_Obj *modelObj = objv[1];
+    Tcl_IncrRefCount(modelObj);
+    SensitivityArgs args;
+    int code = ParseArgs(interp, objc, objv, &args);
+    if (code == TCL_OK) {
+	model::SensitivityFailure failure;
+	Tcl_Obj *augmented = model::BuildSensitivities(interp, args.count / 2,
+		args.elems, LiteralText(LIT_T), args.parameters,
+		args.arrayName, &failure);
+	if (augmented != nullptr) {
+	    Tcl_SetObjResult(interp, augmented);
+	} else {
+	    model::SetSensitivityError(interp, failure);
+	    code = TCL_ERROR;
+	}
+    }
+    Tcl_DecrRefCount(modelObj);
+    return code;
+}
+
+}   /* namespace kivran */
