@@ -50,8 +50,8 @@
 #include <vector>
 
 #include "binding/solver.h"
-#include "model/interp_state.h"
-#include "kernels/views.h"
+#include "tclutil/interp_state.h"
+#include "kivran/views.hpp"
 
 namespace kivran {
 
@@ -145,6 +145,100 @@ EvalDouble(Tcl_Interp *interp, Tcl_Obj *expr, double *valuePtr)
 	Tcl_SetObjResult(interp, message);
     }
     return TCL_ERROR;
+}
+
+/*
+ * Which expression of the model an evaluation is of: named in errorInfo
+ * when it fails, so that a message such as "can't read ..." among many
+ * equations says where it comes from.
+ */
+struct ExprSite {
+    enum class Kind { Derivative, Root, Jacobian };
+    Kind kind;
+    int index;			/* 1-based: the variable (its derivative or
+				 * the Jacobian row), or the root function */
+    int col;			/* 1-based Jacobian column, else 0 */
+};
+
+/* Longest piece of a root function's text quoted in errorInfo. */
+constexpr int SITE_TEXT_LIMIT = 60;
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * AddSiteInfo --
+ *
+ *	Appends to errorInfo, after a failed evaluation, a line naming the
+ *	expression: the derivative of which variable, which root function
+ *	(from 0, as -terminal and the events count, with its text), or the
+ *	Jacobian entry of which derivative with respect to which variable.
+ *	The names come from the run's private model copy.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+AddSiteInfo(SolverInst *instance, const ExprSite &site)
+{
+    const RunLists &lists = *instance->abortJump.lists;
+    auto name = [&lists](int i) { return lists.modelElems[2 * (i - 1)]; };
+    Tcl_Obj *line = Tcl_NewObj();
+    Tcl_IncrRefCount(line);
+    switch (site.kind) {
+    case ExprSite::Kind::Derivative:
+	Tcl_AppendToObj(line, "\n    (in the derivative of \"", -1);
+	Tcl_AppendObjToObj(line, name(site.index));
+	Tcl_AppendToObj(line, "\")", -1);
+	break;
+    case ExprSite::Kind::Root: {
+	Tcl_AppendToObj(line, "\n    (in root function ", -1);
+	Tcl_AppendObjToObj(line, Tcl_NewIntObj(site.index - 1));
+	Tcl_AppendToObj(line, ", \"", -1);
+	Tcl_Size length = 0;
+	const char *text = Tcl_GetStringFromObj(
+		lists.rootElems[site.index - 1], &length);
+	const bool cut = Tcl_NumUtfChars(text, length) > SITE_TEXT_LIMIT;
+	if (cut) {
+	    length = static_cast<Tcl_Size>(
+		    Tcl_UtfAtIndex(text, SITE_TEXT_LIMIT) - text);
+	}
+	Tcl_AppendToObj(line, text, length);
+	Tcl_AppendToObj(line, cut ? "...\")" : "\")", -1);
+	break;
+    }
+    case ExprSite::Kind::Jacobian:
+	Tcl_AppendToObj(line,
+		"\n    (in the Jacobian entry of the derivative of \"", -1);
+	Tcl_AppendObjToObj(line, name(site.index));
+	Tcl_AppendToObj(line, "\" with respect to \"", -1);
+	Tcl_AppendObjToObj(line, name(site.col));
+	Tcl_AppendToObj(line, "\")", -1);
+	break;
+    }
+    Tcl_AddErrorInfo(instance->interp, Tcl_GetString(line));
+    Tcl_DecrRefCount(line);
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * EvalAt --
+ *
+ *	Evaluates the expression at SITE by Tcl (EvalDouble); on a failure
+ *	names the site in errorInfo and abandons the driver call.
+ *
+ *----------------------------------------------------------------------
+ */
+
+double
+EvalAt(SolverInst *instance, Tcl_Obj *expr, const ExprSite &site)
+{
+    double value = 0.0;
+    if (EvalDouble(instance->interp, expr, &value) != TCL_OK) {
+	AddSiteInfo(instance, site);
+	Abandon();
+    }
+    return value;
 }
 
 /*
@@ -323,6 +417,33 @@ RunLists::~RunLists()
     }
 }
 
+/*
+ *----------------------------------------------------------------------
+ *
+ * NativeRun::NewPoint --
+ *
+ *	See solver.h: keeps the point and whether it is finite; no script
+ *	has run since it.  Returns true when the variables are to be
+ *	written and the names bound now, otherwise the variables lag.
+ *
+ *----------------------------------------------------------------------
+ */
+
+bool
+NativeRun::NewPoint(double T, const double *Y, int neq)
+{
+    bool finite = std::isfinite(T);
+    for (int i = 0; i < neq; i++) {
+	lastY[static_cast<std::size_t>(i)] = Y[i];
+	finite = finite && std::isfinite(Y[i]);
+    }
+    lastT = T;
+    lastFinite_ = finite;
+    varsTouched_ = false;
+    dirty_ = !needRebind_;
+    return needRebind_;
+}
+
 namespace {
 
 /*
@@ -389,10 +510,9 @@ WriteModelVariables(SolverInst *instance, double T, const double *Y,
 void
 Flush(SolverInst *instance, NativeRun &run)
 {
-    if (!run.dirty) {
+    if (!run.TakeLag()) {
 	return;
     }
-    run.dirty = false;
     if (WriteModelVariables(instance, run.lastT, run.lastY.data(), nullptr)
 	    != TCL_OK) {
 	Abandon();
@@ -427,7 +547,7 @@ Rebind(SolverInst *instance, NativeRun &run,
     };
     bool byTcl = false;
     {
-	model::SavedInterpState saved(interp);
+	tclutil::SavedInterpState saved(interp);
 	byTcl = notOwnValue(instance->indVarName, written[0]);
 	for (int i = 0; i < instance->neq && !byTcl; i++) {
 	    byTcl = notOwnValue(elems[2 * i],
@@ -435,7 +555,7 @@ Rebind(SolverInst *instance, NativeRun &run,
 	}
     }
     if (byTcl) {
-	run.fullTcl = true;
+	run.SendToTcl();
 	return;
     }
     instance->compiled->Bind(interp, written, &run.binding);
@@ -456,25 +576,15 @@ Rebind(SolverInst *instance, NativeRun &run,
 void
 BeginPoint(SolverInst *instance, NativeRun &run, double T, const double *Y)
 {
-    bool finite = std::isfinite(T);
-    for (int i = 0; i < instance->neq; i++) {
-	run.lastY[static_cast<std::size_t>(i)] = Y[i];
-	finite = finite && std::isfinite(Y[i]);
-    }
-    run.lastT = T;
-    run.lastFinite = finite;
-    run.varsTouched = false;
-    if (!run.needRebind) {
-	run.dirty = true;
+    if (!run.NewPoint(T, Y, instance->neq)) {
 	return;
     }
     std::vector<Tcl_Obj *> written;
     written.reserve(static_cast<std::size_t>(instance->neq) + 1);
-    run.dirty = false;
     if (WriteModelVariables(instance, T, Y, &written) != TCL_OK) {
 	Abandon();
     }
-    run.needRebind = false;
+    run.Bound();
     Rebind(instance, run, written);
 }
 
@@ -483,8 +593,8 @@ BeginPoint(SolverInst *instance, NativeRun &run, double T, const double *Y)
  *
  * EvalByTcl --
  *
- *	Evaluates one expression by Tcl during a native run: the variables
- *	are brought up to date first.  When the evaluation may have run
+ *	Evaluates one expression by Tcl during a native run, the one at
+ *	SITE of the model: the variables are brought up to date first.  When the evaluation may have run
  *	script, the names are bound again at the next point and the
  *	variables count as touched.
  *
@@ -497,16 +607,12 @@ BeginPoint(SolverInst *instance, NativeRun &run, double T, const double *Y)
 
 double
 EvalByTcl(SolverInst *instance, NativeRun &run, const model::CompiledExpr &e,
-	Tcl_Obj *expr, bool *scriptRan)
+	Tcl_Obj *expr, const ExprSite &site, bool *scriptRan)
 {
     Flush(instance, run);
-    double value = 0.0;
-    if (EvalDouble(instance->interp, expr, &value) != TCL_OK) {
-	Abandon();
-    }
+    const double value = EvalAt(instance, expr, site);
     if (model::CompiledModel::HazardNow(e, run.binding)) {
-	run.needRebind = true;
-	run.varsTouched = true;
+	run.ScriptRan();
 	*scriptRan = true;
     }
     return value;
@@ -520,7 +626,8 @@ EvalByTcl(SolverInst *instance, NativeRun &run, const model::CompiledExpr &e,
  *	One compiled expression at the run's last point: a constant as it
  *	is, natively while no script has run in this evaluation and the
  *	point and names allow it, by Tcl otherwise.  exprObj() gives the
- *	expression's object and is called only for the Tcl evaluation.
+ *	expression's object and is called only for the Tcl evaluation; SITE
+ *	says which expression of the model it is.
  *
  *----------------------------------------------------------------------
  */
@@ -528,20 +635,21 @@ EvalByTcl(SolverInst *instance, NativeRun &run, const model::CompiledExpr &e,
 template <typename ExprObj>
 double
 EvalCompiled(SolverInst *instance, NativeRun &run,
-	const model::CompiledExpr &e, ExprObj exprObj, bool *scriptRan)
+	const model::CompiledExpr &e, ExprObj exprObj, const ExprSite &site,
+	bool *scriptRan)
 {
     if (e.kind == model::Kind::Constant) {
 	return e.constant;
     }
     double value = 0.0;
-    if (!*scriptRan && run.lastFinite
+    if (!*scriptRan && run.LastFinite()
 	    && model::CompiledModel::NativeNow(e, run.binding)
 	    && model::Evaluate(e.program, run.lastY.data(), run.lastT,
 		    run.binding.values.data(), &value)
 		    == model::EvalOutcome::Value) {
 	return value;
     }
-    return EvalByTcl(instance, run, e, exprObj(), scriptRan);
+    return EvalByTcl(instance, run, e, exprObj(), site, scriptRan);
 }
 
 /* The expressions of one derivative or root evaluation. */
@@ -550,6 +658,7 @@ struct ExprList {
     int stride;
     int count;
     const std::vector<model::CompiledExpr> *compiled;	/* or null */
+    ExprSite::Kind kind;	/* what expression k + 1 is */
 };
 
 /*
@@ -570,21 +679,19 @@ EvalList(SolverInst *instance, double T, const double *Y,
 	const ExprList &list, double *out)
 {
     NativeRun *run = instance->abortJump.lists->native;
-    bool byTcl = run == nullptr || run->fullTcl || list.compiled == nullptr;
+    bool byTcl = run == nullptr || run->FullTcl() || list.compiled == nullptr;
     if (byTcl) {
 	if (CopyOutModelVariables(instance, T, Y) != TCL_OK) {
 	    Abandon();
 	}
     } else {
 	BeginPoint(instance, *run, T, Y);
-	byTcl = run->fullTcl;
+	byTcl = run->FullTcl();
     }
     if (byTcl) {
 	for (int k = 0; k < list.count; k++) {
-	    if (EvalDouble(instance->interp, list.objs[k * list.stride],
-		    &out[k]) != TCL_OK) {
-		Abandon();
-	    }
+	    out[k] = EvalAt(instance, list.objs[k * list.stride],
+		    ExprSite{list.kind, k + 1, 0});
 	}
 	return;
     }
@@ -593,7 +700,8 @@ EvalList(SolverInst *instance, double T, const double *Y,
     for (int k = 0; k < list.count; k++) {
 	out[k] = EvalCompiled(instance, *run,
 		(*list.compiled)[static_cast<std::size_t>(k)],
-		[&list, k] { return list.objs[k * list.stride]; }, &scriptRan);
+		[&list, k] { return list.objs[k * list.stride]; },
+		ExprSite{list.kind, k + 1, 0}, &scriptRan);
     }
 }
 
@@ -679,12 +787,9 @@ JacobianByTcl(SolverInst *instance, RunLists &lists, const MatrixTarget &jac)
     const model::SparseJacobian *entries = instance->linalg->entries;
     if (entries != nullptr) {
 	for (const model::JacobianText &entry : entries->entries) {
-	    double value = 0.0;
-	    if (EvalDouble(instance->interp, entry.expression, &value)
-		    != TCL_OK) {
-		Abandon();
-	    }
-	    jac.Set(entry.row + 1, entry.col + 1, value);
+	    jac.Set(entry.row + 1, entry.col + 1, EvalAt(instance,
+		    entry.expression, ExprSite{ExprSite::Kind::Jacobian,
+		    entry.row + 1, entry.col + 1}));
 	}
 	return;
     }
@@ -694,11 +799,8 @@ JacobianByTcl(SolverInst *instance, RunLists &lists, const MatrixTarget &jac)
 	    Abandon();
 	}
 	for (int i = 1; i <= instance->neq; i++) {
-	    double value = 0.0;
-	    if (EvalDouble(instance->interp, row[i - 1], &value) != TCL_OK) {
-		Abandon();
-	    }
-	    jac.Set(j, i, value);
+	    jac.Set(j, i, EvalAt(instance, row[i - 1],
+		    ExprSite{ExprSite::Kind::Jacobian, j, i}));
 	}
     }
 }
@@ -744,7 +846,8 @@ SolverInstEvalDeriv(int *NEQ, double *T, double *Y, double *YDOT)
     SolverInst *instance = InstanceOf(NEQ);
     const model::CompiledModel *compiled = instance->compiled;
     ExprList list{instance->abortJump.lists->modelElems + 1, 2,
-	    instance->neq, compiled != nullptr ? &compiled->derivs : nullptr};
+	    instance->neq, compiled != nullptr ? &compiled->derivs : nullptr,
+	    ExprSite::Kind::Derivative};
     EvalList(instance, *T, Y, list, YDOT);
 }
 
@@ -772,7 +875,7 @@ SolverInstEvalRoots(int *NEQ, double *T, double *Y, int * /*NG*/,
     bool matches = compiled != nullptr
 	    && compiled->roots.size() == static_cast<std::size_t>(lists.rootCount);
     ExprList list{lists.rootElems, 1, static_cast<int>(lists.rootCount),
-	    matches ? &compiled->roots : nullptr};
+	    matches ? &compiled->roots : nullptr, ExprSite::Kind::Root};
     EvalList(instance, *T, Y, list, GVALS);
     if (lists.firstRoots != nullptr) {
 	std::copy(GVALS, GVALS + list.count, lists.firstRoots);
@@ -814,15 +917,14 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
     const model::SparseJacobian *entries = instance->linalg->entries;
     MatrixTarget jac{instance->linalg->matrix, JACOUT, *JACLEAD, *ML, *MU};
 
-    if (run == nullptr || run->fullTcl || run->needRebind
-	    || run->varsTouched || !compiled->jacobianCompiled) {
+    if (run == nullptr || !run->BoundAtLastPoint()
+	    || !compiled->jacobianCompiled) {
 	if (run != nullptr) {
 	    Flush(instance, *run);
 	}
 	JacobianByTcl(instance, lists, jac);
 	if (run != nullptr) {
-	    run->needRebind = true;
-	    run->varsTouched = true;
+	    run->ScriptRan();
 	}
 	return;
     }
@@ -836,7 +938,8 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
 				entry.source)].expression;
 		    }
 		    return CheckedRow(instance, lists, entry.row)[entry.col - 1];
-		}, &scriptRan));
+		}, ExprSite{ExprSite::Kind::Jacobian, entry.row, entry.col},
+		&scriptRan));
     }
 }
 

@@ -40,6 +40,8 @@ CauseWord(ErrorCause cause)
 	return "VARIABLE";
     case ErrorCause::Recursive:
 	return "RECURSIVE";
+    case ErrorCause::Budget:
+	return "MAXSTEPS";
     }
     return "UNKNOWN";
 }

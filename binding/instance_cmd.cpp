@@ -9,13 +9,21 @@
 
 #include "binding/alloc.h"
 #include "binding/solver.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
+#include "tclutil/keywords.h"
+#include "tclutil/obj_ref.h"
 
 namespace kivran {
 namespace {
 
-/* The names of Subcommand, in its order. */
-const char *const commandNames[] = {"continue", "run", "status", nullptr};
+constexpr tclutil::Keyword<Subcommand> commandNames[] = {
+    {"continue", Subcommand::Continue},
+    {"run", Subcommand::Run},
+    {"status", Subcommand::Status},
+    {nullptr, {}}
+};
+static_assert(tclutil::KeywordsInOrder(commandNames),
+	"subcommands in the order of Subcommand");
 
 /*
  *----------------------------------------------------------------------
@@ -191,17 +199,14 @@ SolverInstCmd(void *clientData, Tcl_Interp *interp, int objc,
 	Tcl_WrongNumArgs(interp, 1, objv, "command ?args?");
 	return TCL_ERROR;
     }
-    int index;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], commandNames,
-	    static_cast<int>(sizeof(char *)), "command", 0, &index) != TCL_OK) {
+    Subcommand subcommand = Subcommand::Status;
+    if (tclutil::GetKeyword(interp, objv[1], commandNames, "command",
+	    &subcommand) != TCL_OK) {
 	return TCL_ERROR;
     }
 
-    Tcl_Preserve(instance);
-    int code = Dispatch(instance, interp, static_cast<Subcommand>(index),
-	    objc, objv);
-    Tcl_Release(instance);
-    return code;
+    tclutil::Preserved preserved(instance);
+    return Dispatch(instance, interp, subcommand, objc, objv);
 }
 
 /*

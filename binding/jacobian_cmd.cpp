@@ -10,6 +10,7 @@
 
 #include "binding/solver.h"
 #include "model/jacobian.h"
+#include "tclutil/obj_ref.h"
 
 namespace kivran {
 
@@ -37,8 +38,9 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	Tcl_WrongNumArgs(interp, 1, objv, "model");
 	return TCL_ERROR;
     }
-    Tcl_Obj *modelObj = objv[1];
-    Tcl_IncrRefCount(modelObj);
+    /* The model's list must outlive its elements' use. */
+    tclutil::ObjRef held(objv[1]);
+    Tcl_Obj *modelObj = held.get();
     Tcl_Size count = 0;
     Tcl_Obj **elems = nullptr;
     int code = Tcl_ListObjGetElements(interp, modelObj, &count, &elems);
@@ -58,7 +60,6 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	    code = TCL_ERROR;
 	}
     }
-    Tcl_DecrRefCount(modelObj);
     return code;
 }
 

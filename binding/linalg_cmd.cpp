@@ -17,7 +17,8 @@
 #include "binding/alloc.h"
 #include "binding/solver.h"
 #include "integrator/layout.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
+#include "tclutil/keywords.h"
 
 namespace kivran {
 namespace {
@@ -36,15 +37,34 @@ constexpr int kDenseBelow = 128;
  */
 constexpr int kBandNarrow = 4;
 
-/* The options of ::kivran::linalg, in table order. */
-enum class LinalgOption { Jacobian, Matrix };
-const char *const linalgOptions[] = {"-jacobian", "-matrix", nullptr};
+using tclutil::Keyword;
 
-/* The values of -matrix, in the order of MatrixRequest. */
-const char *const matrixWords[] = {"auto", "dense", "band", nullptr};
+/* The options of ::kivran::linalg. */
+enum class LinalgOption { Jacobian, Matrix };
+constexpr Keyword<LinalgOption> linalgOptions[] = {
+    {"-jacobian", LinalgOption::Jacobian},
+    {"-matrix", LinalgOption::Matrix},
+    {nullptr, LinalgOption::Matrix}
+};
+static_assert(tclutil::KeywordsInOrder(linalgOptions), "option table");
+
+/* The values of -matrix. */
+constexpr Keyword<MatrixRequest> matrixWords[] = {
+    {"auto", MatrixRequest::Auto},
+    {"dense", MatrixRequest::Dense},
+    {"band", MatrixRequest::Band},
+    {nullptr, MatrixRequest::Band}
+};
+static_assert(tclutil::KeywordsInOrder(matrixWords), "matrix table");
 
 /* The values of -jacobian: automatic, or difference quotients. */
-const char *const jacobianWords[] = {"auto", "differences", nullptr};
+enum class JacobianRequest { Auto, Differences };
+constexpr Keyword<JacobianRequest> jacobianWords[] = {
+    {"auto", JacobianRequest::Auto},
+    {"differences", JacobianRequest::Differences},
+    {nullptr, JacobianRequest::Differences}
+};
+static_assert(tclutil::KeywordsInOrder(jacobianWords), "jacobian table");
 
 const char *const linalgUsage = "solver ?-jacobian auto|differences?"
 	" ?-matrix auto|dense|band?";
@@ -391,28 +411,25 @@ LinalgObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
     MatrixRequest request = la.matrixRequest;
     bool differences = la.forceDifferences;
     for (int i = 2; i < objc; i += 2) {
-	int option = 0, value = 0;
-	if (Tcl_GetIndexFromObjStruct(interp, objv[i], linalgOptions,
-		static_cast<int>(sizeof(char *)), "option", 0, &option)
-		!= TCL_OK) {
+	LinalgOption option = LinalgOption::Matrix;
+	if (tclutil::GetKeyword(interp, objv[i], linalgOptions, "option",
+		&option) != TCL_OK) {
 	    return LinalgError(interp, ErrorCause::Option);
 	}
-	switch (static_cast<LinalgOption>(option)) {
+	JacobianRequest jacobian = JacobianRequest::Auto;
+	switch (option) {
 	case LinalgOption::Jacobian:
-	    if (Tcl_GetIndexFromObjStruct(interp, objv[i + 1], jacobianWords,
-		    static_cast<int>(sizeof(char *)), "jacobian", 0, &value)
-		    != TCL_OK) {
+	    if (tclutil::GetKeyword(interp, objv[i + 1], jacobianWords,
+		    "jacobian", &jacobian) != TCL_OK) {
 		return LinalgError(interp, ErrorCause::Value);
 	    }
-	    differences = value == 1;
+	    differences = jacobian == JacobianRequest::Differences;
 	    break;
 	case LinalgOption::Matrix:
-	    if (Tcl_GetIndexFromObjStruct(interp, objv[i + 1], matrixWords,
-		    static_cast<int>(sizeof(char *)), "matrix", 0, &value)
-		    != TCL_OK) {
+	    if (tclutil::GetKeyword(interp, objv[i + 1], matrixWords,
+		    "matrix", &request) != TCL_OK) {
 		return LinalgError(interp, ErrorCause::Value);
 	    }
-	    request = static_cast<MatrixRequest>(value);
 	    break;
 	}
     }

@@ -21,7 +21,8 @@
 #include "binding/alloc.h"
 #include "binding/solver.h"
 #include "integrator/layout.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
+#include "tclutil/keywords.h"
 
 namespace kivran {
 namespace {
@@ -32,11 +33,17 @@ enum class Option {
     Mxordn, Mxords, Mxstep, Roots, Rtol, EndOfOptions
 };
 
-const char *const options[] = {
-    "-atol", "-findroots", "-h0", "-hmax", "-hmin", "-indvar", "-ixpr",
-    "-jacobian", "-mxhnil", "-mxordn", "-mxords", "-mxstep", "-roots",
-    "-rtol", "--", nullptr
+constexpr tclutil::Keyword<Option> options[] = {
+    {"-atol", Option::Atol}, {"-findroots", Option::FindRoots},
+    {"-h0", Option::H0}, {"-hmax", Option::Hmax}, {"-hmin", Option::Hmin},
+    {"-indvar", Option::IndVar}, {"-ixpr", Option::Ixpr},
+    {"-jacobian", Option::Jacobian}, {"-mxhnil", Option::Mxhnil},
+    {"-mxordn", Option::Mxordn}, {"-mxords", Option::Mxords},
+    {"-mxstep", Option::Mxstep}, {"-roots", Option::Roots},
+    {"-rtol", Option::Rtol}, {"--", Option::EndOfOptions}, {nullptr, {}}
 };
+static_assert(tclutil::KeywordsInOrder(options),
+	"options in the order of Option");
 
 const char *const usageText = "?-flag value?... ?--? ?varName varValue?...";
 
@@ -261,13 +268,11 @@ ParseOptions(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
 	if (Tcl_GetString(objv[i])[0] != '-') {
 	    break;
 	}
-	int index;
-	if (Tcl_GetIndexFromObjStruct(interp, objv[i], options,
-		static_cast<int>(sizeof(char *)), "option", 0, &index)
+	Option option = Option::EndOfOptions;
+	if (tclutil::GetKeyword(interp, objv[i], options, "option", &option)
 		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
-	Option option = static_cast<Option>(index);
 	if (option == Option::EndOfOptions) {
 	    i++;
 	    break;

@@ -18,7 +18,7 @@
 #include <cstddef>
 
 #include "binding/solver.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 
 namespace kivran {
 namespace {
@@ -118,9 +118,10 @@ ReadState(SolverInst *instance, const RunLists &lists, double *T)
  * CallDriver --
  *
  *	Calls the driver once for the instance, with normal output at TOUT
- *	(ITASK 1) and the optional inputs the creation command stored
- *	(IOPT 1), with the Jacobian type the linear algebra chose
- *	(linalg_cmd.cpp).
+ *	(ITASK 1), or, with TCRIT, normal output without ever stepping past
+ *	*TCRIT (ITASK 4, TCRIT in RWORK(1)), and the optional inputs the
+ *	creation command stored (IOPT 1).  JT is the one the linear algebra
+ *	chose (linalg_cmd.cpp).
  *
  * Results:
  *	true when a callback abandoned the call (a model evaluation
@@ -132,9 +133,15 @@ ReadState(SolverInst *instance, const RunLists &lists, double *T)
  */
 
 bool
-CallDriver(SolverInst *instance, double *T, double *TOUT, int *NG)
+CallDriver(SolverInst *instance, double *T, double *TOUT, int *NG,
+	const double *TCRIT)
 {
     int itask = ODESOLV_ITASK_NORMAL;
+    if (TCRIT != nullptr) {
+	itask = ODESOLV_ITASK_NORMAL_TCRIT;
+	DVec rwork{instance->rwork};
+	rwork(ODESOLV_RW_TCRIT) = *TCRIT;
+    }
     int iopt = 1;
     int jt = instance->linalg->jt;
 
@@ -302,7 +309,8 @@ SolverUse::Prepare(double *T)
  *	One driver call for the solver: binds the per-thread slots to its
  *	state blocks and to a fresh message object (kept as Messages until
  *	the next call), calls the driver with output at TOUT from the stored
- *	ISTATE, and restores the slots.
+ *	ISTATE, never stepping past *TCRIT when TCRIT is given, and restores
+ *	the slots.
  *
  * Results:
  *	Returned, with T, y, ISTATE, RWORK, IWORK and ROOTFLAGS holding the
@@ -313,7 +321,7 @@ SolverUse::Prepare(double *T)
  */
 
 DriveOutcome
-SolverUse::Drive(double *T, double TOUT)
+SolverUse::Drive(double *T, double TOUT, const double *TCRIT)
 {
     if (messages_ != nullptr) {
 	Tcl_DecrRefCount(messages_);
@@ -334,7 +342,7 @@ SolverUse::Drive(double *T, double TOUT)
     ScopedBinding slots(instance_->integratorState,
 	    instance_->switchingState, instance_->rootState);
     int ng = RootCount();
-    const bool abandoned = CallDriver(instance_, T, &TOUT, &ng);
+    const bool abandoned = CallDriver(instance_, T, &TOUT, &ng, TCRIT);
     /* Unshared while the recorder appends; kept beyond the binding. */
     messages_ = slots.messages();
     Tcl_IncrRefCount(messages_);
@@ -397,9 +405,7 @@ int
 SolverUse::LendVariables(double T)
 {
     if (lists_.native != nullptr) {
-	native_.dirty = false;
-	native_.needRebind = true;
-	native_.varsTouched = true;
+	native_.VariablesLent();
     }
     if (CopyOutModelVariables(instance_, T, instance_->y) != TCL_OK) {
 	SetErrorCause(instance_->interp, ErrorCause::Variable);

@@ -12,6 +12,7 @@
 
 #include "binding/solver.h"
 #include "model/sensitivity.h"
+#include "tclutil/keywords.h"
 
 namespace kivran {
 namespace {
@@ -19,7 +20,11 @@ namespace {
 /* Options, in table order. */
 enum class SensitivityOption { Array };
 
-const char *const optionNames[] = {"-array", nullptr};
+constexpr tclutil::Keyword<SensitivityOption> optionNames[] = {
+    {"-array", SensitivityOption::Array}, {nullptr, {}}
+};
+static_assert(tclutil::KeywordsInOrder(optionNames),
+	"options in the order of SensitivityOption");
 
 /* Name of the sensitivities' array when -array is not given. */
 const char *const defaultArray = "S";
@@ -61,17 +66,16 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	SensitivityArgs *args)
 {
     for (int i = 3; i < objc; i += 2) {
-	int index = 0;
-	if (Tcl_GetIndexFromObjStruct(interp, objv[i], optionNames,
-		static_cast<int>(sizeof(char *)), "option", 0, &index)
-		!= TCL_OK) {
+	SensitivityOption option = SensitivityOption::Array;
+	if (tclutil::GetKeyword(interp, objv[i], optionNames, "option",
+		&option) != TCL_OK) {
 	    return Refuse(interp, "OPTION");
 	}
 	if (i + 1 == objc) {
-	    SetMissingValue(interp, optionNames[index]);
+	    SetMissingValue(interp, tclutil::KeywordName(optionNames, option));
 	    return Refuse(interp, "OPTION");
 	}
-	switch (static_cast<SensitivityOption>(index)) {
+	switch (option) {
 	case SensitivityOption::Array:
 	    args->arrayName = Tcl_GetString(objv[i + 1]);
 	    break;

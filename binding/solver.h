@@ -16,7 +16,7 @@
 #include "model/jacobian.h"
 #include "model/model.h"
 #include "model/pattern.h"
-#include "model/tcl_compat.h"
+#include "tclutil/tcl_compat.h"
 
 namespace kivran {
 
@@ -66,16 +66,57 @@ struct SolverInst;
  * of the run; in between, the point of the last derivative or
  * root-function evaluation is kept here.
  */
-struct NativeRun {
+class NativeRun {
+public:
     model::Binding binding;	/* names as bound for this run */
-    bool fullTcl = false;	/* a model variable is traced: every
-				 * evaluation as by Tcl alone */
-    bool needRebind = true;	/* write and bind at the next F or G */
-    bool dirty = false;		/* the variables lag behind the last point */
-    bool varsTouched = false;	/* a script ran since the last point */
-    bool lastFinite = false;	/* the last point has no Inf or NaN */
     double lastT = 0.0;		/* the last point */
     std::vector<double> lastY;
+
+    /* Every evaluation as by Tcl alone, for the rest of the run. */
+    bool FullTcl() const { return fullTcl_; }
+    /* The last point has no Inf or NaN. */
+    bool LastFinite() const { return lastFinite_; }
+    /* Names bound at the last point and no script ran since. */
+    bool BoundAtLastPoint() const
+    {
+	return !fullTcl_ && !needRebind_ && !varsTouched_;
+    }
+
+    /*
+     * The transitions.  NewPoint keeps the point (T, Y) of a derivative
+     * or root evaluation and says whether the variables must be written
+     * and the names bound now (then Bound follows the write); else the
+     * variables lag behind it until TakeLag, before Tcl reads them.
+     */
+    bool NewPoint(double T, const double *Y, int neq);
+    void Bound() { needRebind_ = false; }
+    bool TakeLag()
+    {
+	bool lag = dirty_;
+	dirty_ = false;
+	return lag;
+    }
+    /* A model variable is traced or aliased: Tcl from now on. */
+    void SendToTcl() { fullTcl_ = true; }
+    /* Script may have run: write and bind again at the next point. */
+    void ScriptRan()
+    {
+	needRebind_ = true;
+	varsTouched_ = true;
+    }
+    /* The variables were given the current point for a script to see. */
+    void VariablesLent()
+    {
+	dirty_ = false;
+	ScriptRan();
+    }
+
+private:
+    bool fullTcl_ = false;	/* a model variable is traced */
+    bool needRebind_ = true;	/* write and bind at the next F or G */
+    bool dirty_ = false;	/* the variables lag behind the last point */
+    bool varsTouched_ = false;	/* a script ran since the last point */
+    bool lastFinite_ = false;
 };
 
 /*
@@ -307,8 +348,8 @@ public:
     int Enter(Tcl_Interp *interp);
     /* Private lists, then *T and y from the script's variables. */
     int Prepare(double *T);
-    /* One driver call with normal output at TOUT. */
-    DriveOutcome Drive(double *T, double TOUT);
+    /* One driver call with normal output at TOUT, not past *TCRIT. */
+    DriveOutcome Drive(double *T, double TOUT, const double *TCRIT = nullptr);
     /* Variables and roots variable after a driver return. */
     int WriteBack(double T);
     /* Messages of the latest call as result; TCL_ERROR after a failure. */
@@ -350,7 +391,8 @@ enum class ErrorCause {
     Option,			/* unknown option, or an option without value */
     Value,			/* an argument of the wrong kind or range */
     Variable,			/* a variable cannot be read or written */
-    Recursive			/* nested use of a solver in use */
+    Recursive,			/* nested use of a solver in use */
+    Budget			/* a trajectory took its -maxsteps steps */
 };
 
 void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,

@@ -3,11 +3,19 @@
  *
  *	::kivran::trajectory solver times ?-option value ...?: integrates a
  *	solver through a list of output times and returns the solution at
- *	each as a row {t y1 ... yn}.  It starts as continue would and makes
- *	the same driver calls that continue calls to the same times would
- *	(one per output point, and one more after each root it passes over),
- *	so its rows equal theirs and it leaves the solver, the variables and
- *	status as a continue to the last point reached would.
+ *	each as a row {t y1 ... yn}.  It starts as continue would (or as run
+ *	would, with -restart) and makes the same driver calls that continue
+ *	calls to the same times would (one per output point, and one more
+ *	after each root it passes over), so its rows equal theirs and it
+ *	leaves the solver, the variables and status as a continue to the last
+ *	point reached would.
+ *
+ *	Two things a script's loop of continue calls cannot do well are done
+ *	here.  A return at the solver's step limit per call (MXSTEP) leaves
+ *	the driver's state intact, so the trajectory resumes it, within a
+ *	budget of steps for the whole trajectory (-maxsteps).  And -tstop
+ *	gives the driver a point it never steps past (TCRIT), for a model
+ *	defined only up to there or a parameter to change there.
  *
  *	Roots of the solver's root functions do not end the trajectory:
  *	each is recorded for -events, filtered by -direction, and ends the
@@ -23,22 +31,49 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
 #include "binding/solver.h"
-#include "model/interp_state.h"
-#include "kernels/views.h"
+#include "integrator/constants.h"
+#include "tclutil/interp_state.h"
+#include "tclutil/keywords.h"
+#include "tclutil/obj_ref.h"
+#include "kivran/views.hpp"
 
 namespace kivran {
 namespace {
 
 /* Options, in table order. */
-enum class TrajectoryOption { Direction, Events, Progress, Terminal };
-
-const char *const optionNames[] = {
-    "-direction", "-events", "-progress", "-terminal", nullptr
+enum class TrajectoryOption {
+    Direction, Events, Maxsteps, Progress, Restart, Terminal, Tstop
 };
+
+constexpr tclutil::Keyword<TrajectoryOption> optionNames[] = {
+    {"-direction", TrajectoryOption::Direction},
+    {"-events", TrajectoryOption::Events},
+    {"-maxsteps", TrajectoryOption::Maxsteps},
+    {"-progress", TrajectoryOption::Progress},
+    {"-restart", TrajectoryOption::Restart},
+    {"-terminal", TrajectoryOption::Terminal},
+    {"-tstop", TrajectoryOption::Tstop},
+    {nullptr, {}}
+};
+static_assert(tclutil::KeywordsInOrder(optionNames),
+	"options in the order of TrajectoryOption");
+
+/* The one option that is a flag: no value word follows it. */
+constexpr TrajectoryOption FLAG_OPTION = TrajectoryOption::Restart;
+
+/*
+ * Steps a trajectory may take in all when -maxsteps is not given: the
+ * solver's step limit per call for each output time, so that a trajectory
+ * that continue calls to the same times would finish still does, and at
+ * least MIN_DEFAULT_MAXSTEPS, few enough that a problem the integrator
+ * cannot get on with ends in minutes rather than never.
+ */
+constexpr long long MIN_DEFAULT_MAXSTEPS = 1000000;
 
 /* Shortest time between two calls of the -progress script, in seconds. */
 constexpr double PROGRESS_INTERVAL = 0.2;
@@ -71,6 +106,11 @@ struct TrajectoryArgs {
     std::vector<int> direction;		/* per root function, -1, 0 or 1 */
     std::vector<char> terminal;		/* per root function, 1 terminal */
     Tcl_Obj *progress = nullptr;	/* private copy of the prefix */
+    long long maxSteps = 0;		/* steps in all, over every call;
+					 * 0 until the default is known */
+    bool restart = false;		/* start afresh from the variables */
+    bool haveTstop = false;		/* never step past tstop */
+    double tstop = 0.0;
 
     TrajectoryArgs() = default;
     TrajectoryArgs(const TrajectoryArgs &) = delete;
@@ -91,6 +131,7 @@ enum class Stop {
     ProgressError,		/* the progress script failed, or the
 				 * variables could not be lent to it */
     DriverFailed,		/* the driver returned ISTATE below 0 */
+    Budget,			/* -maxsteps steps taken in all */
     Abandoned			/* a model evaluation failed */
 };
 
@@ -120,6 +161,25 @@ ValueError(Tcl_Interp *interp, const char *prefix, Tcl_Obj *word,
 }
 
 }   /* namespace */
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * StepLimit --
+ *
+ *	The solver's step limit per driver call: its -mxstep, or the
+ *	driver's default for 0 (a negative one the driver refuses).
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+StepLimit(const SolverInst *instance)
+{
+    CIVec iwork{instance->iwork};
+    const int stored = iwork(ODESOLV_IW_MXSTEP);
+    return stored == 0 ? kDefaultMxstep : stored;
+}
 
 /*
  *----------------------------------------------------------------------
@@ -259,6 +319,29 @@ ParseTerminal(Tcl_Interp *interp, Tcl_Obj *list, int ng,
 /*
  *----------------------------------------------------------------------
  *
+ * ParseMaxsteps --
+ *
+ *	Reads -maxsteps: a positive number of steps.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+ParseMaxsteps(Tcl_Interp *interp, Tcl_Obj *value, long long *maxSteps)
+{
+    Tcl_WideInt count = 0;
+    if (Tcl_GetWideIntFromObj(nullptr, value, &count) != TCL_OK
+	    || count < 1) {
+	return ValueError(interp, "bad -maxsteps \"", value,
+		"\": must be a positive integer");
+    }
+    *maxSteps = count;
+    return TCL_OK;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
  * ParseArgs --
  *
  *	Checks every argument of "::kivran::trajectory solver times
@@ -294,22 +377,22 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
     args->direction.assign(static_cast<size_t>(ng), DIRECTION_ANY);	/* DIRECTION_ANY */
     args->terminal.assign(static_cast<size_t>(ng), 0);
 
-    for (int i = 3; i < objc; i += 2) {
-	int index = 0;
-	if (Tcl_GetIndexFromObjStruct(interp, objv[i], optionNames,
-		static_cast<int>(sizeof(char *)), "option", 0, &index)
-		!= TCL_OK) {
+    for (int i = 3; i < objc; i++) {
+	TrajectoryOption option = TrajectoryOption::Direction;
+	if (tclutil::GetKeyword(interp, objv[i], optionNames, "option",
+		&option) != TCL_OK) {
 	    SetErrorCause(interp, ErrorCause::Option);
 	    return TCL_ERROR;
 	}
-	if (i + 1 == objc) {
-	    SetMissingValue(interp, optionNames[index]);
+	const bool takesValue = option != FLAG_OPTION;
+	if (takesValue && i + 1 == objc) {
+	    SetMissingValue(interp, tclutil::KeywordName(optionNames, option));
 	    SetErrorCause(interp, ErrorCause::Option);
 	    return TCL_ERROR;
 	}
-	Tcl_Obj *value = objv[i + 1];
+	Tcl_Obj *value = takesValue ? objv[++i] : nullptr;
 	int code = TCL_OK;
-	switch (static_cast<TrajectoryOption>(index)) {
+	switch (option) {
 	case TrajectoryOption::Direction:
 	    code = ParseDirection(interp, value, ng, &args->direction);
 	    break;
@@ -335,6 +418,19 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	case TrajectoryOption::Terminal:
 	    std::fill(args->terminal.begin(), args->terminal.end(), 0);
 	    code = ParseTerminal(interp, value, ng, &args->terminal);
+	    break;
+	case TrajectoryOption::Maxsteps:
+	    code = ParseMaxsteps(interp, value, &args->maxSteps);
+	    break;
+	case TrajectoryOption::Restart:
+	    args->restart = true;
+	    break;
+	case TrajectoryOption::Tstop:
+	    if (Tcl_GetDoubleFromObj(interp, value, &args->tstop) != TCL_OK) {
+		SetErrorCause(interp, ErrorCause::Value);
+		return TCL_ERROR;
+	    }
+	    args->haveTstop = true;
 	    break;
 	}
 	if (code != TCL_OK) {
@@ -407,10 +503,12 @@ private:
     void NoteSigns();
     void NoteSignsAtStart();
     Tcl_Obj *StateList() const;
+    DriveOutcome Drive(double *T, double tout);
     bool TakeRoots(double T, Tcl_Obj *state);
     void AddRow(double T, Tcl_Obj *state);
     Stop CallProgress(double T);
     int SetEventsVariable(int flags);
+    void BudgetError(double T);
     int FailWithRows();
 
     const TrajectoryArgs &args_;
@@ -425,6 +523,8 @@ private:
     Tcl_Obj *events_;
     Tcl_Obj *keys_[KEYS];
     double start_ = 0.0;	/* independent variable at the start */
+    long long stepsUsed_ = 0;	/* steps of every driver call so far */
+    double tout_ = 0.0;		/* output time of the latest call */
     Tcl_Time lastProgress_ = {0, 0};	/* long ago: the first point calls */
 };
 
@@ -529,6 +629,62 @@ Trajectory::StateList() const
 	Tcl_ListObjAppendElement(nullptr, state, Tcl_NewDoubleObj(y(i)));
     }
     return state;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * Trajectory::Drive --
+ *
+ *	One driver call to TOUT (never past -tstop when given), its steps
+ *	capped at what is left of the -maxsteps budget, then counted.
+ *
+ *	The cap goes where the driver reads its step limit: IWORK(6) at the
+ *	start of a problem, the integrator's MXSTEP when it goes on with
+ *	one.  Afterwards both hold the solver's own limit again, so a later
+ *	continue steps as it would have.  A cap of 0 (the budget used up
+ *	at an output point) returns at once with ISTATE -1.
+ *
+ *----------------------------------------------------------------------
+ */
+
+DriveOutcome
+Trajectory::Drive(double *T, double tout)
+{
+    IVec iwork{instance_->iwork};
+    IntegratorState *is = instance_->integratorState;
+    const bool fresh = instance_->istate == ODESOLV_ISTATE_START;
+    const int ownLimit = StepLimit(instance_);
+    const long long left = args_.maxSteps - stepsUsed_;
+    const int nstBefore = fresh ? 0 : iwork(ODESOLV_IW_NST);
+    const double *tcrit = args_.haveTstop ? &args_.tstop : nullptr;
+    tout_ = tout;
+
+    DriveOutcome outcome = DriveOutcome::Returned;
+    if (ownLimit < 0 || left >= ownLimit) {
+	/* No cap (a negative limit the driver refuses as it is). */
+	outcome = use_.Drive(T, tout, tcrit);
+    } else if (fresh) {
+	{
+	    ScopedAssignment<int> cap(iwork(ODESOLV_IW_MXSTEP),
+		    static_cast<int>(left));
+	    outcome = use_.Drive(T, tout, tcrit);
+	}
+	is->MXSTEP = ownLimit;
+    } else {
+	ScopedAssignment<int> cap(is->MXSTEP, static_cast<int>(left));
+	outcome = use_.Drive(T, tout, tcrit);
+    }
+
+    /* Steps were taken, and counted in IWORK, on these returns only. */
+    if (outcome == DriveOutcome::Returned
+	    && (instance_->istate == ODESOLV_ISTATE_CONTINUE
+		|| instance_->istate == ODESOLV_ISTATE_CHANGED
+		|| instance_->istate == ODESOLV_ISTATE_EXCESS_WORK)) {
+	stepsUsed_ += static_cast<unsigned int>(iwork(ODESOLV_IW_NST))
+		- static_cast<unsigned int>(nstBefore);
+    }
+    return outcome;
 }
 
 /*
@@ -666,11 +822,13 @@ Trajectory::CallProgress(double T)
  *
  * Trajectory::Run --
  *
- *	The loop of driver calls, from the point *T read from the script:
- *	before each call ISTATE is adjusted as by continue; a return at the
- *	output point adds a row and moves on to the next time, a return at
- *	a root records its events and either ends the trajectory (terminal)
- *	or calls the driver again for the same time.
+ *	The loop of driver calls, from the point *T read from the script
+ *	(a new problem with -restart): before each call ISTATE is adjusted
+ *	as by continue; a return at the output point adds a row and moves on
+ *	to the next time, a return at a root records its events and either
+ *	ends the trajectory (terminal) or calls the driver again for the
+ *	same time, and so does a return at the step limit of one call while
+ *	the budget lasts.
  *
  * Results:
  *	Why it stopped; *T is the driver's last output T (or unchanged when
@@ -683,7 +841,11 @@ Stop
 Trajectory::Run(double *T)
 {
     start_ = *T;
-    AdjustIstateForContinue(instance_);
+    if (args_.restart) {
+	instance_->istate = ODESOLV_ISTATE_START;
+    } else {
+	AdjustIstateForContinue(instance_);
+    }
     if (instance_->istate == ODESOLV_ISTATE_CONTINUE) {
 	/* GLEFT holds g where the integration is now. */
 	NoteSigns();
@@ -695,10 +857,28 @@ Trajectory::Run(double *T)
     size_t next = 0;
     while (next < args_.times.size()) {
 	AdjustIstateForContinue(instance_);
-	if (use_.Drive(T, args_.times[next]) == DriveOutcome::Abandoned) {
+	if (Drive(T, args_.times[next]) == DriveOutcome::Abandoned) {
 	    return Stop::Abandoned;
 	}
 	NoteSignsAtStart();
+	if (instance_->istate == ODESOLV_ISTATE_EXCESS_WORK) {
+	    if (stepsUsed_ >= args_.maxSteps) {
+		return Stop::Budget;
+	    }
+	    /*
+	     * The step limit of one call: the driver returned at the point
+	     * reached with its state intact, so go on with the problem.
+	     */
+	    instance_->istate = ODESOLV_ISTATE_CONTINUE;
+	    NoteSigns();
+	    if (args_.progress != nullptr) {
+		Stop stop = CallProgress(*T);
+		if (stop != Stop::Done) {
+		    return stop;
+		}
+	    }
+	    continue;
+	}
 	if (instance_->istate < 0) {
 	    return Stop::DriverFailed;
 	}
@@ -762,6 +942,31 @@ Trajectory::SetEventsVariable(int flags)
 /*
  *----------------------------------------------------------------------
  *
+ * Trajectory::BudgetError --
+ *
+ *	Sets the error for a trajectory that took its -maxsteps steps at T
+ *	before reaching the output time of its latest call.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+Trajectory::BudgetError(double T)
+{
+    Tcl_Interp *interp = instance_->interp;
+    Tcl_Obj *message = Tcl_NewStringObj("-maxsteps budget of ", -1);
+    Tcl_AppendObjToObj(message, Tcl_NewWideIntObj(args_.maxSteps));
+    Tcl_AppendToObj(message, " steps used up at t = ", -1);
+    Tcl_AppendObjToObj(message, Tcl_NewDoubleObj(T));
+    Tcl_AppendToObj(message, ", before the output time ", -1);
+    Tcl_AppendObjToObj(message, Tcl_NewDoubleObj(tout_));
+    Tcl_SetObjResult(interp, message);
+    SetErrorCause(interp, ErrorCause::Budget);
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
  * Trajectory::FailWithRows --
  *
  *	Completes an error return: the events variable gets the events so
@@ -776,24 +981,31 @@ Trajectory::FailWithRows()
 {
     Tcl_Interp *interp = instance_->interp;
     {
-	model::SavedInterpState failure(interp, TCL_ERROR);
+	tclutil::SavedInterpState failure(interp, TCL_ERROR);
 	SetEventsVariable(0);
     }
 
     /*
-     * Only the code, the errorCode and the rows: errorInfo is left to
-     * grow as for any other error.
+     * Only the code, the errorCode and the rows.  Setting them starts
+     * errorInfo afresh from the message, so what the failure had added
+     * after its message (the expression a failed evaluation names, the
+     * lines of a failed -progress script) is added again; errorInfo then
+     * grows as for any other error.
      */
     Tcl_Obj *all = Tcl_GetReturnOptions(interp, TCL_ERROR);
     Tcl_IncrRefCount(all);
     Tcl_Obj *options = Tcl_NewListObj(0, nullptr);
     Tcl_IncrRefCount(options);
-    for (const char *name : {"-code", "-level", "-errorcode"}) {
+    Tcl_Obj *info = nullptr;
+    for (const char *name : {"-code", "-level", "-errorcode", "-errorinfo"}) {
 	Tcl_Obj *key = Tcl_NewStringObj(name, -1);
 	Tcl_IncrRefCount(key);
 	Tcl_Obj *value = nullptr;
 	Tcl_DictObjGet(nullptr, all, key, &value);
-	if (value != nullptr) {
+	if (value != nullptr && std::strcmp(name, "-errorinfo") == 0) {
+	    info = value;
+	    Tcl_IncrRefCount(info);
+	} else if (value != nullptr) {
 	    Tcl_ListObjAppendElement(nullptr, options, key);
 	    Tcl_ListObjAppendElement(nullptr, options, value);
 	}
@@ -805,6 +1017,18 @@ Trajectory::FailWithRows()
     Tcl_ListObjAppendElement(nullptr, options, rows_);
     int code = Tcl_SetReturnOptions(interp, options);
     Tcl_DecrRefCount(options);
+    if (info != nullptr) {
+	Tcl_Size messageLength = 0;
+	Tcl_Size infoLength = 0;
+	const char *message = Tcl_GetStringFromObj(Tcl_GetObjResult(interp),
+		&messageLength);
+	const char *text = Tcl_GetStringFromObj(info, &infoLength);
+	if (infoLength > messageLength && std::strncmp(text, message,
+		static_cast<std::size_t>(messageLength)) == 0) {
+	    Tcl_AddErrorInfo(interp, text + messageLength);
+	}
+	Tcl_DecrRefCount(info);
+    }
     return code;
 }
 
@@ -834,7 +1058,7 @@ Trajectory::Finish(Stop stop, double T)
 	return FailWithRows();
     case Stop::ProgressError: {
 	{
-	    model::SavedInterpState failure(interp, TCL_ERROR);
+	    tclutil::SavedInterpState failure(interp, TCL_ERROR);
 	    use_.WriteBack(T);
 	}
 	return FailWithRows();
@@ -843,6 +1067,11 @@ Trajectory::Finish(Stop stop, double T)
 	/* The messages of the failed call become the error. */
 	if (use_.WriteBack(T) == TCL_OK) {
 	    use_.Report();
+	}
+	return FailWithRows();
+    case Stop::Budget:
+	if (use_.WriteBack(T) == TCL_OK) {
+	    BudgetError(T);
 	}
 	return FailWithRows();
     case Stop::Done:
@@ -857,31 +1086,6 @@ Trajectory::Finish(Stop stop, double T)
     Tcl_SetObjResult(interp, rows_);
     return TCL_OK;
 }
-
-/*
- *----------------------------------------------------------------------
- *
- * Preserved --
- *
- *	Keeps a solver's record alive for the lifetime of the object: a
- *	script the trajectory runs may delete the solver's command.
- *
- *----------------------------------------------------------------------
- */
-
-class Preserved {
-public:
-    explicit Preserved(SolverInst *instance) : instance_(instance)
-    {
-	Tcl_Preserve(instance_);
-    }
-    ~Preserved() { Tcl_Release(instance_); }
-    Preserved(const Preserved &) = delete;
-    Preserved &operator=(const Preserved &) = delete;
-
-private:
-    SolverInst *instance_;
-};
 
 }   /* namespace */
 
@@ -913,7 +1117,8 @@ TrajectoryObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
     if (ParseArgs(interp, objc, objv, &args) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Preserved preserved(args.instance);
+    /* A script the trajectory runs may delete the solver's command. */
+    tclutil::Preserved preserved(args.instance);
 
     SolverUse use(args.instance);
     double t = 0.0;
@@ -925,6 +1130,22 @@ TrajectoryObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
     if (times.size() > 1 && (times[0] - t) * (times[1] - times[0]) < 0.0) {
 	return ValueError(interp, "output times must lead away from the "
 		"current point, but start behind it", nullptr, "");
+    }
+    /* ... and stay on this side of -tstop. */
+    if (args.haveTstop) {
+	double sense = times.back() - t;
+	if (sense == 0.0 && times.size() > 1) {
+	    sense = times[1] - times[0];
+	}
+	if ((args.tstop - times.back()) * sense < 0.0) {
+	    return ValueError(interp, "output times must not pass -tstop",
+		    nullptr, "");
+	}
+    }
+    if (args.maxSteps == 0) {
+	args.maxSteps = std::max(MIN_DEFAULT_MAXSTEPS,
+		static_cast<long long>(std::max(StepLimit(args.instance), 0))
+		* static_cast<long long>(times.size()));
     }
 
     Trajectory trajectory(args, use);

@@ -13,10 +13,12 @@
 #
 #	Run with:  TCLLIBPATH=build tclsh examples/fit.tcl
 #	or, to draw the data and the fitted curves with Plotchart and write
-#	the picture (canvas PostScript) to a file:
-#	           TCLLIBPATH=build wish examples/fit.tcl fit.ps
+#	the picture to a file (PostScript for a .ps or .eps name, PNG for a
+#	.png name, which needs the Img package):
+#	           TCLLIBPATH=build wish examples/fit.tcl fit.png
 #
-#	Needs tcllib (Debian: tcllib); the picture needs Tk and tklib.
+#	Needs tcllib (Debian: tcllib); the picture needs Tk and tklib, and
+#	for PNG files Img (Debian: libtk-img).
 
 package require math::linearalgebra
 
@@ -24,6 +26,13 @@ package require math::linearalgebra
 if {[catch {package require Kivran}]} {
     lappend auto_path [file join [file dirname [info script]] .. build]
     package require Kivran
+}
+
+# A picture file name is checked before the fit runs.
+if {[llength $argv] == 1} {
+    package require Tk
+    source [file join [file dirname [info script]] picture.tcl]
+    checkPictureFile [lindex $argv 0]
 }
 
 namespace eval fit {
@@ -154,7 +163,6 @@ foreach name $fit::parameters value $fitted error $errors truth $fit::trueValues
 
 # --- With a file name: the data and the fitted curves, as a picture ---------
 if {[llength $argv] == 1} {
-    package require Tk
     package require Plotchart
     wm title . "Fitted rate constants"
     canvas .c -width 640 -height 420 -background white
@@ -163,6 +171,7 @@ if {[llength $argv] == 1} {
     $plot title [format "A -> B -> C fitted: k1 = %.3f, k2 = %.3f" {*}$fitted]
     $plot xtext "t"
     $plot ytext "concentration"
+    $plot legendconfig -spacing [legendSpacing]
     foreach {series colour symbol} {a blue circle b red up} {
 	$plot dataconfig $series -colour $colour
 	$plot dataconfig $series-data -type symbol -symbol $symbol \
@@ -183,7 +192,6 @@ if {[llength $argv] == 1} {
 	$plot plot a $t $a
 	$plot plot b $t $b
     }
-    update
-    .c postscript -file [lindex $argv 0]
+    writePicture .c [lindex $argv 0]
 }
 exit [expr {$recovered ? 0 : 1}]

@@ -6,10 +6,12 @@
 #	the infected share crosses 10% on the way up and on the way down.
 #
 #	Run with:  TCLLIBPATH=build wish examples/plot.tcl
-#	or, to write the picture (canvas PostScript) to a file and exit:
-#	           TCLLIBPATH=build wish examples/plot.tcl sir.ps
+#	or, to write the picture to a file and exit (PostScript for a .ps or
+#	.eps name, PNG for a .png name, which needs the Img package):
+#	           TCLLIBPATH=build wish examples/plot.tcl sir.png
 #
-#	Needs Tk and tklib (Debian: tk, tklib).
+#	Needs Tk and tklib (Debian: tk, tklib), and for PNG files Img
+#	(Debian: libtk-img).
 
 package require Tk
 package require Plotchart
@@ -18,6 +20,10 @@ package require Plotchart
 if {[catch {package require Kivran}]} {
     lappend auto_path [file join [file dirname [info script]] .. build]
     package require Kivran
+}
+source [file join [file dirname [info script]] picture.tcl]
+if {[llength $argv] == 1} {
+    checkPictureFile [lindex $argv 0]
 }
 
 # Susceptible, infected and recovered shares of a population; beta is
@@ -53,6 +59,7 @@ set plot [::Plotchart::createXYPlot .c {0 160 20} {0 1 0.2}]
 $plot title "SIR model, beta = $beta, gamma = $gamma"
 $plot xtext "t (days)"
 $plot ytext "share"
+$plot legendconfig -spacing [legendSpacing]
 foreach {series colour} {S blue I red R darkgreen} {
     $plot dataconfig $series -colour $colour
     $plot legend $series $series
@@ -67,6 +74,12 @@ $plot dataconfig peak -type symbol -symbol downfilled -colour black
 $plot dataconfig threshold -type symbol -symbol circle -colour orange
 $plot legend peak "peak of I"
 $plot legend threshold "I = 10%"
+# The legend's corners all hide a curve (R near 1 on the right, S near 1
+# on the left, S and I near 0): move it to the free space on the right,
+# between them, its right edge at day 155, its middle at a share of 0.5.
+lassign [.c bbox legendobj] left top right bottom
+lassign [::Plotchart::coordsToPixel .c 155 0.5] x y
+.c move legendobj [expr {$x - $right}] [expr {$y - ($top + $bottom) / 2}]
 foreach event $events {
     # The state is S I R, in model order.
     set i [lindex [dict get $event state] 1]
@@ -78,7 +91,6 @@ foreach event $events {
 
 # With a file name: write the picture and leave.
 if {[llength $argv] == 1} {
-    update
-    .c postscript -file [lindex $argv 0]
+    writePicture .c [lindex $argv 0]
     exit 0
 }

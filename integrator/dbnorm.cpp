@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "integrator/weighted_max.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 #include "kivran/odesolv.h"
 
 /*

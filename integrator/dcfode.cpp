@@ -21,7 +21,7 @@
  */
 
 #include "integrator/constants.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 #include "kivran/odesolv.h"
 
 namespace {

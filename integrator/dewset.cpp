@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 #include "kivran/odesolv.h"
 
 /*

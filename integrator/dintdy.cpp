@@ -21,7 +21,7 @@
 #include "blocks.h"
 #include "messages.h"
 #include "routines.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 
 namespace {
 

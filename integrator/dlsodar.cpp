@@ -32,7 +32,7 @@
 #include "dlsodar_internal.h"
 #include "messages.h"
 #include "routines.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 
 namespace kivran {
 namespace driver {

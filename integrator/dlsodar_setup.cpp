@@ -23,7 +23,7 @@
 #include "dlsodar_internal.h"
 #include "layout.h"
 #include "messages.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 
 namespace kivran {
 namespace driver {

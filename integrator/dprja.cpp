@@ -39,7 +39,7 @@
 #include "integrator/constants.h"
 #include "integrator/dstoda_internal.h"
 #include "integrator/routines.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "blocks.h"
 #include "counters.h"
 #include "routines.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 
 namespace {
 

@@ -32,7 +32,7 @@
 
 #include "blocks.h"
 #include "routines.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 
 namespace {
 

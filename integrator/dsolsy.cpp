@@ -10,7 +10,7 @@
 #include "integrator/blocks.h"
 #include "integrator/constants.h"
 #include "integrator/routines.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 
 using kivran::kMatrixStart;
 using kivran::kPivotStart;

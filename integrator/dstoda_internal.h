@@ -13,7 +13,7 @@
 #ifndef KIVRAN_DSTODA_INTERNAL_H
 #define KIVRAN_DSTODA_INTERNAL_H
 
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 #include "integrator/constants.h"
 #include "integrator/counters.h"
 #include "integrator/routines.h"

@@ -12,7 +12,7 @@
 
 #include "kivran/kernels.h"
 #include "kernels/unit_loops.h"
-#include "kernels/views.h"
+#include "kivran/views.hpp"
 
 using kivran::DMat;
 using kivran::IVec;

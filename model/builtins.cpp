@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "model/builtins.h"
-#include "model/interp_state.h"
+#include "tclutil/interp_state.h"
+#include "tclutil/keywords.h"
+#include "tclutil/obj_ref.h"
 
 namespace kivran {
 namespace model {
@@ -120,11 +122,16 @@ static_assert(sizeof(builtins) / sizeof(builtins[0])
 static_assert(RowsInOrder(), "the rows follow enum Func, each with the C"
 	" routine of its kind (a package function is Unary or Binary)");
 
-
 /* The commands of enum CoreCommand, in its order. */
-const char *const coreNames[] = {"::trace", "::tcl::info::args",
-	"::tcl::info::body"};
-constexpr int kCoreCount = sizeof(coreNames) / sizeof(coreNames[0]);
+constexpr tclutil::Keyword<CoreCommand> coreNames[] = {
+    {"::trace", CoreCommand::Trace},
+    {"::tcl::info::args", CoreCommand::InfoArgs},
+    {"::tcl::info::body", CoreCommand::InfoBody},
+    {nullptr, {}}
+};
+static_assert(tclutil::KeywordsInOrder(coreNames),
+	"core commands in the order of CoreCommand");
+constexpr int kCoreCount = sizeof(coreNames) / sizeof(coreNames[0]) - 1;
 
 /* The client data of a package function's command: its row. */
 void *
@@ -307,8 +314,9 @@ CaptureReference()
      * a command is not called (none of these has any).
      */
     for (int k = 0; k < kCoreCount; k++) {
-	if (Tcl_GetCommandInfo(fresh, coreNames[k], &reference.core[k]) == 0
-		|| reference.core[k].objClientData != nullptr) {
+	Tcl_CmdInfo &info = reference.core[k];
+	if (Tcl_GetCommandInfo(fresh, coreNames[k].name, &info) == 0
+		|| info.objClientData != nullptr) {
 	    std::memset(&reference.core[k], 0, sizeof(Tcl_CmdInfo));
 	}
     }
@@ -400,8 +408,8 @@ SameAsReference(Tcl_Interp *interp, const Reference &ref, int f,
     if (Tcl_GetCommandInfoFromToken(token, &info) == 0) {
 	return false;
     }
-    Tcl_Obj *full = Tcl_NewObj();
-    Tcl_IncrRefCount(full);
+    tclutil::ObjRef fullName(Tcl_NewObj());
+    Tcl_Obj *full = fullName.get();
     Tcl_GetCommandFullName(interp, token, full);
     bool same;
     if (ref.info[f].objProc == nullptr) {
@@ -418,7 +426,6 @@ SameAsReference(Tcl_Interp *interp, const Reference &ref, int f,
     same = same && CoreText(interp, CoreCommand::Trace,
 	    {Tcl_NewStringObj("info", -1), Tcl_NewStringObj("execution", -1),
 	    full}, &traces) && traces.empty();
-    Tcl_DecrRefCount(full);
     return same;
 }
 
@@ -469,7 +476,7 @@ ForeignFunctions(Tcl_Interp *interp, FuncMask used)
 	return 0;
     }
     const Reference &ref = TheReference();
-    SavedInterpState saved(interp);
+    tclutil::SavedInterpState saved(interp);
     FuncMask foreign = 0;
     for (int f = 0; f < kFuncCount; f++) {
 	Func func = static_cast<Func>(f);
@@ -579,7 +586,8 @@ CallCoreCommand(Tcl_Interp *interp, CoreCommand command,
 {
     const Tcl_CmdInfo &info = TheReference().core[static_cast<int>(command)];
     std::vector<Tcl_Obj *> objv;
-    objv.push_back(Tcl_NewStringObj(coreNames[static_cast<int>(command)], -1));
+    objv.push_back(Tcl_NewStringObj(tclutil::KeywordName(coreNames, command),
+	    -1));
     objv.insert(objv.end(), args.begin(), args.end());
     for (Tcl_Obj *word : objv) {
 	Tcl_IncrRefCount(word);

@@ -57,7 +57,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/tcl_compat.h"
+#include "tclutil/tcl_compat.h"
 
 namespace kivran {
 namespace model {

@@ -21,7 +21,7 @@
 #include "model/builtins.h"
 #include "model/expr.h"
 #include "model/pattern.h"
-#include "model/tcl_compat.h"
+#include "tclutil/tcl_compat.h"
 
 namespace kivran {
 namespace model {

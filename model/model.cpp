@@ -9,7 +9,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "model/interp_state.h"
+#include "tclutil/interp_state.h"
+#include "tclutil/obj_ref.h"
 #include "model/jacobian.h"
 #include "model/model.h"
 
@@ -83,12 +84,9 @@ VariableTraced(Tcl_Interp *interp, Tcl_Obj *name)
     if (open == nullptr || length == 0 || text[length - 1] != ')') {
 	return false;
     }
-    Tcl_Obj *array = Tcl_NewStringObj(text,
-	    static_cast<Tcl_Size>(open - text));
-    Tcl_IncrRefCount(array);
-    bool traced = TracesListed(interp, array);
-    Tcl_DecrRefCount(array);
-    return traced;
+    tclutil::ObjRef array(Tcl_NewStringObj(text,
+	    static_cast<Tcl_Size>(open - text)));
+    return TracesListed(interp, array.get());
 }
 
 CompiledModel::~CompiledModel()
@@ -304,7 +302,7 @@ CompiledModel::Bind(Tcl_Interp *interp, std::vector<Tcl_Obj *> stateValues,
 	return;
     }
     std::sort(stateValues.begin(), stateValues.end());
-    SavedInterpState saved(interp);
+    tclutil::SavedInterpState saved(interp);
     for (std::size_t k = 0; k < varNames.size(); k++) {
 	if (VariableTraced(interp, varNames[k])) {
 	    binding->use[k] = VarUse::Traced;

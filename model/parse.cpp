@@ -23,7 +23,8 @@
 
 #include "model/builtins.h"
 #include "model/expr.h"
-#include "model/interp_state.h"
+#include "tclutil/interp_state.h"
+#include "tclutil/obj_ref.h"
 #include "model/operators.h"
 
 namespace kivran {
@@ -235,7 +236,7 @@ public:
 
 private:
     /* Folding constants must leave no trace in the interpreter. */
-    SavedInterpState quiet_;
+    tclutil::SavedInterpState quiet_;
     const char *text_;
     std::size_t length_;
     std::size_t pos_ = 0;
@@ -733,12 +734,11 @@ Folded
 Parser::FoldText(std::size_t start, std::size_t end, Refusal *why)
 {
     Tcl_Interp *interp = quiet_.Save();
-    Tcl_Obj *text = Tcl_NewStringObj(text_ + start,
-	    static_cast<Tcl_Size>(end - start));
-    Tcl_IncrRefCount(text);
+    tclutil::ObjRef text(Tcl_NewStringObj(text_ + start,
+	    static_cast<Tcl_Size>(end - start)));
     Tcl_Obj *value = nullptr;
     Folded folded;
-    if (Tcl_ExprObj(interp, text, &value) == TCL_OK) {
+    if (Tcl_ExprObj(interp, text.get(), &value) == TCL_OK) {
 	folded = ClassifyNumber(value);
 	Tcl_DecrRefCount(value);
 	if (!folded.ok) {
@@ -747,7 +747,6 @@ Parser::FoldText(std::size_t start, std::size_t end, Refusal *why)
     } else {
 	*why = Refusal::ConstantError;
     }
-    Tcl_DecrRefCount(text);
     return folded;
 }
 
@@ -933,12 +932,10 @@ Parser::Run()
 	FoldConstants(root);
 	Node &node = e_.nodes[Pos(root)];
 	if (Refused()) {
-	    Tcl_Obj *text = Tcl_NewStringObj(text_,
-		    static_cast<Tcl_Size>(length_));
-	    Tcl_IncrRefCount(text);
+	    tclutil::ObjRef text(Tcl_NewStringObj(text_,
+		    static_cast<Tcl_Size>(length_)));
 	    double value = 0.0;
-	    int code = Tcl_ExprDoubleObj(quiet_.Save(), text, &value);
-	    Tcl_DecrRefCount(text);
+	    int code = Tcl_ExprDoubleObj(quiet_.Save(), text.get(), &value);
 	    if (code != TCL_OK) {
 		return result_;
 	    }

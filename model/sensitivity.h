@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "model/jacobian.h"
-#include "model/tcl_compat.h"
+#include "tclutil/tcl_compat.h"
 
 namespace kivran {
 namespace model {

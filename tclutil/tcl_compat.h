@@ -5,8 +5,8 @@
  *	ones: the length type, which Tcl 9 widens.
  */
 
-#ifndef KIVRAN_TCL_COMPAT_H
-#define KIVRAN_TCL_COMPAT_H
+#ifndef KIVRAN_TCLUTIL_TCL_COMPAT_H
+#define KIVRAN_TCLUTIL_TCL_COMPAT_H
 
 #include <tcl.h>
 
@@ -14,4 +14,4 @@
 typedef int Tcl_Size;
 #endif
 
-#endif /* KIVRAN_TCL_COMPAT_H */
+#endif /* KIVRAN_TCLUTIL_TCL_COMPAT_H */

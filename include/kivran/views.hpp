@@ -1,14 +1,16 @@
 /*
- * views.h --
+ * views.hpp --
  *
  *	Small non-owning views that address caller arrays by the 1-based
  *	positions the integrator's descriptions use, without ever forming a
  *	pointer before the first element.  A view is a pointer (and, for a
- *	matrix, a leading dimension); copying one is free.
+ *	matrix, a leading dimension); copying one is free.  The kernels,
+ *	the integrator and the Tcl command layer all address RWORK, IWORK,
+ *	y and Jacobians through them, and so may a C++ caller.
  */
 
-#ifndef KIVRAN_VIEWS_H
-#define KIVRAN_VIEWS_H
+#ifndef KIVRAN_VIEWS_HPP
+#define KIVRAN_VIEWS_HPP
 
 #include <cstddef>
 
@@ -49,4 +51,4 @@ using CDMat = Mat1<const double>;
 
 }   /* namespace kivran */
 
-#endif /* KIVRAN_VIEWS_H */
+#endif /* KIVRAN_VIEWS_HPP */

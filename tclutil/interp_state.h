@@ -8,13 +8,13 @@
  *	it would have seen without it.
  */
 
-#ifndef KIVRAN_MODEL_INTERP_STATE_H
-#define KIVRAN_MODEL_INTERP_STATE_H
+#ifndef KIVRAN_TCLUTIL_INTERP_STATE_H
+#define KIVRAN_TCLUTIL_INTERP_STATE_H
 
 #include <tcl.h>
 
 namespace kivran {
-namespace model {
+namespace tclutil {
 
 /*
  *----------------------------------------------------------------------
@@ -32,30 +32,13 @@ namespace model {
 class SavedInterpState {
 public:
     explicit SavedInterpState(Tcl_Interp *interp, int code = TCL_OK,
-	    bool saveNow = true)
-	: interp_(interp), code_(code)
-    {
-	if (saveNow) {
-	    Save();
-	}
-    }
-    ~SavedInterpState()
-    {
-	if (saved_ != nullptr) {
-	    (void) Tcl_RestoreInterpState(interp_, saved_);
-	}
-    }
+	    bool saveNow = true);
+    ~SavedInterpState();
     SavedInterpState(const SavedInterpState &) = delete;
     SavedInterpState &operator=(const SavedInterpState &) = delete;
 
     /* Saves the state unless it is saved already; returns the interp. */
-    Tcl_Interp *Save()
-    {
-	if (saved_ == nullptr) {
-	    saved_ = Tcl_SaveInterpState(interp_, code_);
-	}
-	return interp_;
-    }
+    Tcl_Interp *Save();
 
 private:
     Tcl_Interp *interp_;
@@ -63,7 +46,7 @@ private:
     Tcl_InterpState saved_ = nullptr;
 };
 
-}   /* namespace model */
+}   /* namespace tclutil */
 }   /* namespace kivran */
 
-#endif /* KIVRAN_MODEL_INTERP_STATE_H */
+#endif /* KIVRAN_TCLUTIL_INTERP_STATE_H */
