@@ -46,6 +46,7 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -215,25 +216,51 @@ AddSiteInfo(SolverInst *instance, const ExprSite &site)
 }
 
 /*
+ * What a failed evaluation does.  The built-in Jacobian is the solver's
+ * own convenience, not the script's: an entry that fails where the model
+ * is sound (0.0/0.0 in the derivative of hypot at the origin) must not end
+ * the run, so it stands as NaN, and the integrator, finding an entry that
+ * is not finite, forms that iteration matrix from difference quotients.
+ */
+enum class OnFailure {
+    Abandon,			/* leave the driver call with the error */
+    NotANumber			/* clear the result; the value is NaN */
+};
+
+/* What a failed entry of the solver's Jacobian does. */
+OnFailure
+JacobianFailure(const SolverInst *instance)
+{
+    return instance->builtInJacobian ? OnFailure::NotANumber
+	    : OnFailure::Abandon;
+}
+
+/*
  *----------------------------------------------------------------------
  *
  * EvalAt --
  *
  *	Evaluates the expression at SITE by Tcl (EvalDouble); on a failure
- *	names the site in errorInfo and abandons the driver call.
+ *	names the site in errorInfo and abandons the driver call, or (with
+ *	OnFailure::NotANumber) clears the result and gives NaN.
  *
  *----------------------------------------------------------------------
  */
 
 double
-EvalAt(SolverInst *instance, Tcl_Obj *expr, const ExprSite &site)
+EvalAt(SolverInst *instance, Tcl_Obj *expr, const ExprSite &site,
+	OnFailure onFailure = OnFailure::Abandon)
 {
     double value = 0.0;
-    if (EvalDouble(instance->interp, expr, &value) != TCL_OK) {
+    if (EvalDouble(instance->interp, expr, &value) == TCL_OK) {
+	return value;
+    }
+    if (onFailure == OnFailure::Abandon) {
 	AddSiteInfo(instance, site);
 	Abandon();
     }
-    return value;
+    Tcl_ResetResult(instance->interp);
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 /*
@@ -594,23 +621,24 @@ BeginPoint(SolverInst *instance, NativeRun &run, double T, const double *Y)
  * EvalByTcl --
  *
  *	Evaluates one expression by Tcl during a native run, the one at
- *	SITE of the model: the variables are brought up to date first.  When the evaluation may have run
- *	script, the names are bound again at the next point and the
- *	variables count as touched.
+ *	SITE of the model: the variables are brought up to date first.  When
+ *	the evaluation may have run script, the names are bound again at the
+ *	next point and the variables count as touched.
  *
  * Results:
- *	The value; true in *scriptRan when script may have run.  Abandons
- *	the driver call on a failure.
+ *	The value; true in *scriptRan when script may have run.  On a
+ *	failure, abandons the driver call or gives NaN (onFailure).
  *
  *----------------------------------------------------------------------
  */
 
 double
 EvalByTcl(SolverInst *instance, NativeRun &run, const model::CompiledExpr &e,
-	Tcl_Obj *expr, const ExprSite &site, bool *scriptRan)
+	Tcl_Obj *expr, const ExprSite &site, bool *scriptRan,
+	OnFailure onFailure)
 {
     Flush(instance, run);
-    const double value = EvalAt(instance, expr, site);
+    const double value = EvalAt(instance, expr, site, onFailure);
     if (model::CompiledModel::HazardNow(e, run.binding)) {
 	run.ScriptRan();
 	*scriptRan = true;
@@ -636,7 +664,7 @@ template <typename ExprObj>
 double
 EvalCompiled(SolverInst *instance, NativeRun &run,
 	const model::CompiledExpr &e, ExprObj exprObj, const ExprSite &site,
-	bool *scriptRan)
+	bool *scriptRan, OnFailure onFailure = OnFailure::Abandon)
 {
     if (e.kind == model::Kind::Constant) {
 	return e.constant;
@@ -649,7 +677,8 @@ EvalCompiled(SolverInst *instance, NativeRun &run,
 		    == model::EvalOutcome::Value) {
 	return value;
     }
-    return EvalByTcl(instance, run, e, exprObj(), site, scriptRan);
+    return EvalByTcl(instance, run, e, exprObj(), site, scriptRan,
+	    onFailure);
 }
 
 /* The expressions of one derivative or root evaluation. */
@@ -737,7 +766,8 @@ CheckedRow(SolverInst *instance, RunLists &lists, int j)
  * JacobianByTcl --
  *
  *	Every Jacobian entry evaluated by Tcl, in row order, reading the
- *	variables as they stand.
+ *	variables as they stand.  A failed entry of the built-in Jacobian
+ *	ends the formation with that entry NaN.
  *
  *----------------------------------------------------------------------
  */
@@ -752,7 +782,11 @@ JacobianByTcl(SolverInst *instance, RunLists &lists, DMat jac)
 	}
 	for (int i = 1; i <= instance->neq; i++) {
 	    jac(j, i) = EvalAt(instance, row[i - 1],
-		    ExprSite{ExprSite::Kind::Jacobian, j, i});
+		    ExprSite{ExprSite::Kind::Jacobian, j, i},
+		    JacobianFailure(instance));
+	    if (std::isnan(jac(j, i))) {
+		return;		/* a failed entry of the built-in Jacobian */
+	    }
 	}
     }
 }
@@ -852,8 +886,11 @@ SolverInstEvalRoots(int *NEQ, double *T, double *Y, int * /*NG*/,
  *
  *	The shape is checked at the first use of each row in the run; a
  *	failing row stops the evaluation before any later row.  A compiled
- *	Jacobian has the right shape: the matrix is filled with zeros and
- *	only its other entries are written, constants without evaluation.
+ *	Jacobian has the right shape: only its entries are written, constants
+ *	without evaluation, into the matrix the driver has zeroed.
+ *	The first failed entry of the built-in Jacobian ends the formation
+ *	with that entry NaN (both ways alike, in row order), and the
+ *	integrator forms this matrix from difference quotients.
  *
  *----------------------------------------------------------------------
  */
@@ -880,18 +917,18 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
 	return;
     }
 
-    for (int i = 1; i <= instance->neq; i++) {
-	for (int j = 1; j <= instance->neq; j++) {
-	    jac(j, i) = 0.0;
-	}
-    }
+    /* The driver has zeroed the matrix: only the entries are written. */
     bool scriptRan = false;
     for (const model::JacobianEntry &entry : compiled->jacobian) {
-	jac(entry.row, entry.col) = EvalCompiled(instance, *run, entry.expr,
+	double value = EvalCompiled(instance, *run, entry.expr,
 		[instance, &lists, &entry] {
 		    return CheckedRow(instance, lists, entry.row)[entry.col - 1];
 		}, ExprSite{ExprSite::Kind::Jacobian, entry.row, entry.col},
-		&scriptRan);
+		&scriptRan, JacobianFailure(instance));
+	jac(entry.row, entry.col) = value;
+	if (std::isnan(value)) {
+	    return;		/* a failed entry of the built-in Jacobian */
+	}
     }
 }
 

@@ -640,6 +640,7 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 		instance->indVarName);
 	if (rows != nullptr) {
 	    ReplaceObj(&instance->jacobian, rows);
+	    instance->builtInJacobian = true;
 	}
     }
     if (NativeEvaluationBuilt()) {

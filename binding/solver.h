@@ -231,6 +231,9 @@ struct SolverInst {
     SwitchingState *switchingState;
     RootState *rootState;
     model::CompiledModel *compiled;	/* native forms, or null */
+    bool builtInJacobian;	/* jacobian is the built-in differentiator's:
+				 * an entry that fails at a point makes that
+				 * formation one of difference quotients */
 };
 
 /* Package record (package.cpp). */
