@@ -29,14 +29,11 @@ static_assert(tclutil::KeywordsInOrder(optionNames),
 /* Name of the sensitivities' array when -array is not given. */
 const char *const defaultArray = "S";
 
-/* Error-code words of the command's own argument errors. */
-const char *const commandWord = "SENSITIVITY";
-
 /* Sets the error code {KIVRAN SENSITIVITY word}. */
 int
 Refuse(Tcl_Interp *interp, const char *word)
 {
-    Tcl_SetErrorCode(interp, "KIVRAN", commandWord, word,
+    Tcl_SetErrorCode(interp, "KIVRAN", model::kSensitivityErrorWord, word,
 	    static_cast<char *>(nullptr));
     return TCL_ERROR;
 }

@@ -69,9 +69,6 @@ static_assert(sizeof(problemTexts) / sizeof(problemTexts[0])
 	"one text per problem");
 static_assert(ProblemTextsInOrder(), "the texts follow SensitivityProblem");
 
-/* Command word of the error codes. */
-const char *const commandWord = "SENSITIVITY";
-
 /* Fills in a problem with the name concerned and, maybe, another. */
 bool
 Fail(SensitivityFailure *failure, SensitivityProblem problem,
@@ -394,7 +391,7 @@ void
 SetSensitivityError(Tcl_Interp *interp, const SensitivityFailure &failure)
 {
     if (failure.problem == SensitivityProblem::Differentiation) {
-	SetDifferentiationError(interp, failure.refusal, commandWord);
+	SetDifferentiationError(interp, failure.refusal, kSensitivityErrorWord);
 	return;
     }
     const ProblemText &text = problemTexts[static_cast<int>(failure.problem)];
@@ -406,7 +403,7 @@ SetSensitivityError(Tcl_Interp *interp, const SensitivityFailure &failure)
 		static_cast<char *>(nullptr));
     }
     Tcl_SetObjResult(interp, message);
-    Tcl_SetErrorCode(interp, "KIVRAN", commandWord, text.word,
+    Tcl_SetErrorCode(interp, "KIVRAN", kSensitivityErrorWord, text.word,
 	    failure.name.c_str(), static_cast<char *>(nullptr));
 }
 

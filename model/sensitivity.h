@@ -29,6 +29,9 @@
 namespace kivran {
 namespace model {
 
+/* Second word of the error codes of the sensitivity command. */
+constexpr const char *kSensitivityErrorWord = "SENSITIVITY";
+
 /* What is wrong with a sensitivity request (None: nothing). */
 enum class SensitivityProblem {
     None,
