@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/messages.h"
 #include "binding/solver.h"
 #include "model/sensitivity.h"
 #include "tclutil/keywords.h"
@@ -33,7 +34,7 @@ const char *const defaultArray = "S";
 int
 Refuse(Tcl_Interp *interp, const char *word)
 {
-    Tcl_SetErrorCode(interp, "KIVRAN", model::kSensitivityErrorWord, word,
+    Tcl_SetErrorCode(interp, "KIVRAN", kSensitivityWord, word,
 	    static_cast<char *>(nullptr));
     return TCL_ERROR;
 }
@@ -69,7 +70,8 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	    return Refuse(interp, "OPTION");
 	}
 	if (i + 1 == objc) {
-	    SetMissingValue(interp, tclutil::KeywordName(optionNames, option));
+	    SetMessage(interp, Message::MissingValue,
+		    tclutil::KeywordName(optionNames, option));
 	    return Refuse(interp, "OPTION");
 	}
 	switch (option) {
@@ -137,7 +139,7 @@ SensitivityObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	if (augmented != nullptr) {
 	    Tcl_SetObjResult(interp, augmented);
 	} else {
-	    model::SetSensitivityError(interp, failure);
+	    SetSensitivityError(interp, failure);
 	    code = TCL_ERROR;
 	}
     }

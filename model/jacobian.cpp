@@ -25,14 +25,6 @@ namespace {
 /* Text of a structurally zero entry, shared by all of them. */
 const char *const zeroEntry = "0.0";
 
-/* Error-code words, one per kind of failure. */
-const char *const codeSyntax = "SYNTAX";
-const char *const codeSubst = "SUBST";
-const char *const codeFunction = "FUNCTION";
-const char *const codeConstant = "CONSTANT";
-const char *const codeOperator = "OPERATOR";
-const char *const codeVariable = "VARIABLE";
-
 /*
  *----------------------------------------------------------------------
  *
@@ -64,7 +56,7 @@ EntryText(const Expr &expr, std::int32_t n, const NameTable &names,
  *
  *	Differentiates one parsed expression and fills entries (neq slots,
  *	all the shared zero on entry) with new objects for the mentioned
- *	variables.  Returns false with failure's reason set.
+ *	variables.  Returns false with the failure filled in.
  *
  *----------------------------------------------------------------------
  */
@@ -126,17 +118,6 @@ WithoutGlobalPrefix(const std::string &name)
     return name.substr(begin >= 2 ? begin : 0);
 }
 
-/*
- *----------------------------------------------------------------------
- *
- * DescribeRefusal --
- *
- *	Why the parser refused an expression, in the terms of the message,
- *	with the word of its error code.
- *
- *----------------------------------------------------------------------
- */
-
 bool
 MayAliasState(const Expr &expr, const std::unordered_set<std::string> &states)
 {
@@ -151,50 +132,8 @@ MayAliasState(const Expr &expr, const std::unordered_set<std::string> &states)
 void
 DescribeRefusal(Refusal refusal, JacobianFailure *failure)
 {
-    const char *reason = "unsupported expression";
-    const char *code = codeSyntax;
-    switch (refusal) {
-    case Refusal::None:
-    case Refusal::Syntax:
-	reason = "syntax error or unsupported operator";
-	break;
-    case Refusal::Empty:
-	reason = "missing operand or empty expression";
-	break;
-    case Refusal::TooDeep:
-	reason = "nested too deeply";
-	break;
-    case Refusal::CommandSubstitution:
-	reason = "command substitution";
-	code = codeSubst;
-	break;
-    case Refusal::UnknownFunction:
-	reason = "unknown function or one that is not the built-in here";
-	code = codeFunction;
-	break;
-    case Refusal::FunctionArity:
-	reason = "wrong number of arguments to a function";
-	code = codeFunction;
-	break;
-    case Refusal::ConstantError:
-	reason = "a constant part fails to evaluate";
-	code = codeConstant;
-	break;
-    case Refusal::ConstantNotNumber:
-	reason = "a constant that is not a finite number";
-	code = codeConstant;
-	break;
-    case Refusal::BigInteger:
-	reason = "an integer too large to compute with exactly";
-	code = codeConstant;
-	break;
-    case Refusal::IntegerArithmetic:
-	reason = "integer arithmetic that depends on the state";
-	code = codeOperator;
-	break;
-    }
-    failure->reason = reason;
-    failure->code = code;
+    failure->problem = DiffProblem::Refused;
+    failure->refusal = refusal;
 }
 
 void
@@ -232,8 +171,7 @@ AllBuiltIn(Tcl_Interp *interp, FuncMask called, JacobianFailure *failure)
 	    break;
 	}
     }
-    failure->reason = "is not the built-in one";
-    failure->code = codeFunction;
+    failure->problem = DiffProblem::NotBuiltIn;
     return false;
 }
 
@@ -252,17 +190,13 @@ CalledFunctions(const Expr &expr)
 void
 RefuseAlias(JacobianFailure *failure)
 {
-    failure->reason = "a variable that may be a state variable under"
-	    " another name";
-    failure->code = codeVariable;
+    failure->problem = DiffProblem::Alias;
 }
 
 void
 RefuseNoText(JacobianFailure *failure)
 {
-    failure->reason = "a derivative has no exact text (a constant"
-	    " that is not finite, or a variable name)";
-    failure->code = codeConstant;
+    failure->problem = DiffProblem::NoText;
 }
 
 Tcl_Obj *
@@ -322,29 +256,6 @@ BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
     DropRows(rows);
     Tcl_DecrRefCount(zero);
     return result;
-}
-
-void
-SetDifferentiationError(Tcl_Interp *interp, const JacobianFailure &failure,
-	const char *command)
-{
-    Tcl_Obj *message = Tcl_NewStringObj("cannot differentiate \"", -1);
-    Tcl_AppendStringsToObj(message, Tcl_GetString(failure.expression),
-	    "\": ", static_cast<char *>(nullptr));
-    if (failure.function != nullptr) {
-	Tcl_AppendStringsToObj(message, "function \"", failure.function,
-		"\" ", static_cast<char *>(nullptr));
-    }
-    Tcl_AppendToObj(message, failure.reason, -1);
-    Tcl_SetObjResult(interp, message);
-    Tcl_SetErrorCode(interp, "KIVRAN", command, failure.code,
-	    static_cast<char *>(nullptr));
-}
-
-void
-SetJacobianError(Tcl_Interp *interp, const JacobianFailure &failure)
-{
-    SetDifferentiationError(interp, failure, "JACOBIAN");
 }
 
 }   /* namespace model */

@@ -29,10 +29,10 @@
 namespace kivran {
 namespace model {
 
-/* Second word of the error codes of the sensitivity command. */
-constexpr const char *kSensitivityErrorWord = "SENSITIVITY";
-
-/* What is wrong with a sensitivity request (None: nothing). */
+/*
+ * What is wrong with a sensitivity request (None: nothing); the command
+ * layer words the message and error code of each (binding/messages.h).
+ */
 enum class SensitivityProblem {
     None,
     Repeated,		/* a parameter named twice */
@@ -64,13 +64,6 @@ Tcl_Obj *BuildSensitivities(Tcl_Interp *interp, Tcl_Size neq,
 	Tcl_Obj *const *elems, const char *indVarName,
 	const std::vector<std::string> &parameters,
 	const std::string &arrayName, SensitivityFailure *failure);
-
-/*
- * Sets the interpreter result and the error code {KIVRAN SENSITIVITY
- * word ...} for a failure.
- */
-void SetSensitivityError(Tcl_Interp *interp,
-	const SensitivityFailure &failure);
 
 }   /* namespace model */
 }   /* namespace kivran */
