@@ -26,6 +26,24 @@ struct JacobianFailure;
 struct SensitivityFailure;
 }
 
+/*
+ * Causes named by the errorCode of a failed run, continue or trajectory,
+ * and of a wrong number of arguments to any command (error_codes.cpp);
+ * the word of each is its first word after KIVRAN.
+ */
+enum class ErrorCause {
+    Usage,			/* wrong number of arguments */
+    Option,			/* unknown option, or an option without value */
+    Value,			/* an argument of the wrong kind or range */
+    Variable,			/* a variable cannot be read or written */
+    Recursive,			/* nested use of a solver in use */
+    Budget			/* a trajectory took its -maxsteps steps */
+};
+
+void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,
+	Tcl_Obj *detail = nullptr);
+void SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy);
+
 /* The messages, in the order of their table (checked there). */
 enum class Message : std::uint8_t {
     MissingValue,		/* value for "-option" missing */

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "binding/messages.h"
 #include "kivran/odesolv.h"
 #include "model/model.h"
 #include "tclutil/tcl_compat.h"
@@ -328,24 +329,6 @@ private:
 
 /* The ISTATE adjustment of continue: resume after 2 or 3, else start. */
 void AdjustIstateForContinue(SolverInst *instance);
-
-/*
- * Causes named by the errorCode of a failed run, continue or trajectory,
- * and of a wrong number of arguments to any command (error_codes.cpp);
- * the word of each is its first word after KIVRAN.
- */
-enum class ErrorCause {
-    Usage,			/* wrong number of arguments */
-    Option,			/* unknown option, or an option without value */
-    Value,			/* an argument of the wrong kind or range */
-    Variable,			/* a variable cannot be read or written */
-    Recursive,			/* nested use of a solver in use */
-    Budget			/* a trajectory took its -maxsteps steps */
-};
-
-void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,
-	Tcl_Obj *detail = nullptr);
-void SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy);
 
 /* Trajectory command (trajectory_cmd.cpp). */
 int TrajectoryObjCmd(void *clientData, Tcl_Interp *interp, int objc,
