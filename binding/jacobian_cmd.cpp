@@ -21,10 +21,10 @@ namespace kivran {
  * JacobianObjCmd --
  *
  *	::kivran::jacobian model.  Returns TCL_OK with the rows as the
- *	result, or TCL_ERROR: the usage message, the list message of a
- *	malformed model, the literal of an odd or empty model, or the
- *	differentiator's refusal naming the expression (error code
- *	{KIVRAN JACOBIAN cause}).  It needs no package record: it lives
+ *	result, or TCL_ERROR: the usage message ({KIVRAN USAGE}), the list
+ *	message of a malformed model or the literal of an odd or empty one
+ *	({KIVRAN MODEL}), or the differentiator's refusal naming the
+ *	expression ({KIVRAN JACOBIAN cause}).  It needs no package record: it lives
  *	apart from the solvers and their shared literals.
  *
  *----------------------------------------------------------------------
@@ -37,8 +37,7 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
     (void) clientData;
     if (objc != 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "model");
-	SetErrorCause(interp, ErrorCause::Usage);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Usage);
     }
     /* The model's list must outlive its elements' use. */
     tclutil::ObjRef held(objv[1]);
@@ -51,18 +50,18 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 		Tcl_NewStringObj(LiteralText(LIT_MODEL_PAIRS), -1));
 	code = TCL_ERROR;
     }
-    if (code == TCL_OK) {
-	model::JacobianFailure failure;
-	Tcl_Obj *rows = model::BuildJacobian(interp, count / 2, elems,
-		LiteralText(LIT_T), &failure);
-	if (rows != nullptr) {
-	    Tcl_SetObjResult(interp, rows);
-	} else {
-	    SetJacobianError(interp, failure);
-	    code = TCL_ERROR;
-	}
+    if (code != TCL_OK) {
+	return ErrorWithCause(interp, ErrorCause::Model);
     }
-    return code;
+    model::JacobianFailure failure;
+    Tcl_Obj *rows = model::BuildJacobian(interp, count / 2, elems,
+	    LiteralText(LIT_T), &failure);
+    if (rows == nullptr) {
+	SetJacobianError(interp, failure);
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, rows);
+    return TCL_OK;
 }
 
 /*

@@ -300,7 +300,7 @@ ParseOptions(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
 	Option option = Option::EndOfOptions;
 	if (tclutil::GetKeyword(interp, objv[i], options, "option", &option)
 		!= TCL_OK) {
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Option);
 	}
 	if (option == Option::EndOfOptions) {
 	    i++;
@@ -308,12 +308,11 @@ ParseOptions(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
 	}
 	if (i + 1 >= objc) {
 	    Tcl_WrongNumArgs(interp, 1, objv, usageText);
-	    SetErrorCause(interp, ErrorCause::Usage);
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Usage);
 	}
 	if (ApplyOption(interp, instance, plan, option, objv[i + 1])
 		!= TCL_OK) {
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Value);
 	}
 	i += 2;
     }
@@ -345,17 +344,16 @@ ReadModel(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
     if (remaining == 1) {
 	model = objv[start];
 	if (Tcl_ListObjLength(interp, model, &length) != TCL_OK) {
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Model);
 	}
 	if (length == 0 || length % 2 != 0) {
 	    Tcl_SetObjResult(interp,
 		    instance->constantData->literalObjs[LIT_MODEL_PAIRS]);
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Model);
 	}
     } else if (remaining <= 0 || remaining % 2 != 0) {
 	Tcl_WrongNumArgs(interp, 1, objv, usageText);
-	SetErrorCause(interp, ErrorCause::Usage);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Usage);
     } else {
 	length = remaining;
 	model = Tcl_NewListObj(remaining, objv + start);
@@ -387,7 +385,7 @@ ChooseToleranceKind(Tcl_Interp *interp, SolverInst *instance,
     } else {
 	Tcl_SetObjResult(interp,
 		instance->constantData->literalObjs[LIT_ATOL_SHAPE]);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Value);
     }
     return TCL_OK;
 }
@@ -397,7 +395,8 @@ ChooseToleranceKind(Tcl_Interp *interp, SolverInst *instance,
  *
  * NameClash --
  *
- *	Makes the message with name the result and returns TCL_ERROR.
+ *	Makes the message with name the result, with the errorCode
+ *	{KIVRAN NAME name}, and returns TCL_ERROR.
  *
  *----------------------------------------------------------------------
  */
@@ -406,7 +405,8 @@ int
 NameClash(Tcl_Interp *interp, Message message, const char *name)
 {
     SetMessage(interp, message, name);
-    return TCL_ERROR;
+    return ErrorWithCause(interp, ErrorCause::Name,
+	    Tcl_NewStringObj(name, -1));
 }
 
 /*
@@ -430,7 +430,7 @@ CheckNames(Tcl_Interp *interp, const SolverInst *instance)
     Tcl_Obj **words;
     if (Tcl_ListObjGetElements(interp, instance->model, &count, &words)
 	    != TCL_OK) {
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Model);
     }
     const char *indVar = Tcl_GetString(instance->indVarName);
     const char *rootsVar = (instance->rootsVarName != nullptr)
@@ -527,7 +527,7 @@ AllocateWorkArrays(Tcl_Interp *interp, SolverInst *instance,
 	std::snprintf(count, sizeof(count), "%lld",
 		static_cast<long long>(plan.neq));
 	SetMessage(interp, Message::WorkArrays, count);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Memory);
     }
     instance->neq = static_cast<int>(plan.neq);
     instance->lrw = static_cast<int>(lrw);
@@ -609,7 +609,7 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
     SolverInst *instance = NewInstance(interp, constantData);
     CreationPlan plan;
 
-    int modelStart;
+    int modelStart = 1;
     if (ParseOptions(interp, instance, plan, objc, objv, &modelStart)
 	    != TCL_OK
 	    || ReadModel(interp, instance, plan, modelStart, objc, objv)
@@ -625,8 +625,11 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
      * cannot be built is refused without asking for it.
      */
     if (Tcl_ListObjLength(interp, instance->rootFunctions, &plan.ng)
-	    != TCL_OK
-	    || AllocateWorkArrays(interp, instance, plan) != TCL_OK) {
+	    != TCL_OK) {
+	SetErrorCause(interp, ErrorCause::Value);
+	return Discard(instance);
+    }
+    if (AllocateWorkArrays(interp, instance, plan) != TCL_OK) {
 	return Discard(instance);
     }
 
@@ -637,6 +640,7 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 		instance->indVarName);
 	if (rows != nullptr) {
 	    ReplaceObj(&instance->jacobian, rows);
+	    instance->builtInJacobian = true;
 	}
     }
     if (NativeEvaluationBuilt()) {

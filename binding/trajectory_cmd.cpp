@@ -156,6 +156,54 @@ ValueError(Tcl_Interp *interp, Message message, Tcl_Obj *word = nullptr)
     return TCL_ERROR;
 }
 
+/* Longest chain of aliases followed to a solver's command. */
+constexpr int kMaxAliasHops = 16;
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * AliasTarget --
+ *
+ *	The command that the alias named by name (made by interp alias in
+ *	this interpreter, with no words added) stands for, as the target's
+ *	name; null when name is no such alias.  The interpreter keeps its
+ *	aliases under the names they were made with, so the name is tried as
+ *	written, then as the command's full name with and without the
+ *	leading "::".
+ *
+ *----------------------------------------------------------------------
+ */
+
+const char *
+AliasTarget(Tcl_Interp *interp, const char *name)
+{
+    Tcl_Command token = Tcl_FindCommand(interp, name, nullptr, 0);
+    if (token == nullptr) {
+	return nullptr;
+    }
+    tclutil::SavedInterpState saved(interp);	/* a failed lookup sets one */
+    Tcl_Obj *full = Tcl_NewObj();
+    Tcl_IncrRefCount(full);
+    Tcl_GetCommandFullName(interp, token, full);
+    const char *fullName = Tcl_GetString(full);
+    const char *target = nullptr;
+    for (const char *candidate : {name, fullName, fullName + 2}) {
+	Tcl_Interp *targetInterp = nullptr;
+	const char *targetName = nullptr;
+	Tcl_Size objc = 0;
+	Tcl_Obj **objv = nullptr;
+	if (Tcl_GetAliasObj(interp, candidate, &targetInterp, &targetName,
+		&objc, &objv) == TCL_OK) {
+	    if (targetInterp == interp && objc == 0) {
+		target = targetName;
+	    }
+	    break;
+	}
+    }
+    Tcl_DecrRefCount(full);
+    return target;
+}
+
 /*
  *----------------------------------------------------------------------
  *
@@ -180,7 +228,9 @@ StepLimit(const SolverInst *instance)
  *
  * FindSolver --
  *
- *	The instance of the solver command named by NAME.
+ *	The instance of the solver command named by NAME, or by the command
+ *	an alias of that name stands for (run through the alias reaches the
+ *	same solver, so the trajectory does too).
  *
  * Results:
  *	The instance, or null with an error naming the word.
@@ -191,13 +241,17 @@ StepLimit(const SolverInst *instance)
 SolverInst *
 FindSolver(Tcl_Interp *interp, Tcl_Obj *name)
 {
-    Tcl_CmdInfo info;
-    if (Tcl_GetCommandInfo(interp, Tcl_GetString(name), &info) == 0
-	    || info.objProc != SolverInstCmd) {
-	ValueError(interp, Message::NotASolver, name);
-	return nullptr;
+    const char *command = Tcl_GetString(name);
+    for (int hop = 0; hop <= kMaxAliasHops && command != nullptr; hop++) {
+	Tcl_CmdInfo info;
+	if (Tcl_GetCommandInfo(interp, command, &info) != 0
+		&& info.objProc == SolverInstCmd) {
+	    return static_cast<SolverInst *>(info.objClientData);
+	}
+	command = AliasTarget(interp, command);
     }
-    return static_cast<SolverInst *>(info.objClientData);
+    ValueError(interp, Message::NotASolver, name);
+    return nullptr;
 }
 
 /*
@@ -940,13 +994,12 @@ void
 Trajectory::BudgetError(double T)
 {
     Tcl_Interp *interp = instance_->interp;
-    Tcl_Obj *message = Tcl_NewStringObj("-maxsteps budget of ", -1);
-    Tcl_AppendObjToObj(message, Tcl_NewWideIntObj(args_.maxSteps));
-    Tcl_AppendToObj(message, " steps used up at t = ", -1);
-    Tcl_AppendObjToObj(message, Tcl_NewDoubleObj(T));
-    Tcl_AppendToObj(message, ", before the output time ", -1);
-    Tcl_AppendObjToObj(message, Tcl_NewDoubleObj(tout_));
-    Tcl_SetObjResult(interp, message);
+    tclutil::ObjRef steps(Tcl_NewWideIntObj(args_.maxSteps));
+    tclutil::ObjRef reached(Tcl_NewDoubleObj(T));
+    tclutil::ObjRef tout(Tcl_NewDoubleObj(tout_));
+    Tcl_SetObjResult(interp, MessageObj(Message::StepBudget,
+	    {Tcl_GetString(steps.get()), Tcl_GetString(reached.get()),
+		Tcl_GetString(tout.get())}));
     SetErrorCause(interp, ErrorCause::Budget);
 }
 

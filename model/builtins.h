@@ -13,7 +13,9 @@
  *	has the same implementation as the command of that name in a fresh
  *	interpreter (the same command procedure and client data; for min and
  *	max, which the interpreter's script library defines as procedures,
- *	the same arguments and body) and has no execution trace.
+ *	the same arguments and body, and the commands that body calls, as its
+ *	namespace resolves them, the fresh interpreter's) and has no
+ *	execution trace (nor have those commands).
  */
 
 #ifndef KIVRAN_MODEL_BUILTINS_H
