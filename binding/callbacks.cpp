@@ -53,6 +53,7 @@
 #include "binding/messages.h"
 #include "binding/solver.h"
 #include "tclutil/interp_state.h"
+#include "tclutil/obj_ref.h"
 #include "kivran/views.hpp"
 
 namespace kivran {
@@ -180,19 +181,15 @@ void
 AddSiteInfo(SolverInst *instance, const ExprSite &site)
 {
     const RunLists &lists = *instance->abortJump.lists;
-    auto name = [&lists](int i) { return lists.modelElems[2 * (i - 1)]; };
-    Tcl_Obj *line = Tcl_NewObj();
-    Tcl_IncrRefCount(line);
+    auto name = [&lists](int i) {
+	return Tcl_GetString(lists.modelElems[2 * (i - 1)]);
+    };
+    tclutil::ObjRef line;
     switch (site.kind) {
     case ExprSite::Kind::Derivative:
-	Tcl_AppendToObj(line, "\n    (in the derivative of \"", -1);
-	Tcl_AppendObjToObj(line, name(site.index));
-	Tcl_AppendToObj(line, "\")", -1);
+	line.Reset(MessageObj(Message::InDerivative, {name(site.index)}));
 	break;
     case ExprSite::Kind::Root: {
-	Tcl_AppendToObj(line, "\n    (in root function ", -1);
-	Tcl_AppendObjToObj(line, Tcl_NewIntObj(site.index - 1));
-	Tcl_AppendToObj(line, ", \"", -1);
 	Tcl_Size length = 0;
 	const char *text = Tcl_GetStringFromObj(
 		lists.rootElems[site.index - 1], &length);
@@ -201,21 +198,21 @@ AddSiteInfo(SolverInst *instance, const ExprSite &site)
 	    length = static_cast<Tcl_Size>(
 		    Tcl_UtfAtIndex(text, SITE_TEXT_LIMIT) - text);
 	}
-	Tcl_AppendToObj(line, text, length);
-	Tcl_AppendToObj(line, cut ? "...\")" : "\")", -1);
+	tclutil::ObjRef shown(Tcl_NewStringObj(text, length));
+	if (cut) {
+	    Tcl_AppendToObj(shown.get(), "...", -1);
+	}
+	tclutil::ObjRef index(Tcl_NewIntObj(site.index - 1));
+	line.Reset(MessageObj(Message::InRootFunction,
+		{Tcl_GetString(index.get()), Tcl_GetString(shown.get())}));
 	break;
     }
     case ExprSite::Kind::Jacobian:
-	Tcl_AppendToObj(line,
-		"\n    (in the Jacobian entry of the derivative of \"", -1);
-	Tcl_AppendObjToObj(line, name(site.index));
-	Tcl_AppendToObj(line, "\" with respect to \"", -1);
-	Tcl_AppendObjToObj(line, name(site.col));
-	Tcl_AppendToObj(line, "\")", -1);
+	line.Reset(MessageObj(Message::InJacobianEntry,
+		{name(site.index), name(site.col)}));
 	break;
     }
-    Tcl_AddErrorInfo(instance->interp, Tcl_GetString(line));
-    Tcl_DecrRefCount(line);
+    Tcl_AddErrorInfo(instance->interp, Tcl_GetString(line.get()));
 }
 
 /*
