@@ -53,6 +53,7 @@
 #include "binding/messages.h"
 #include "binding/solver.h"
 #include "tclutil/interp_state.h"
+#include "tclutil/obj_ref.h"
 #include "kivran/views.hpp"
 
 namespace kivran {
@@ -180,19 +181,15 @@ void
 AddSiteInfo(SolverInst *instance, const ExprSite &site)
 {
     const RunLists &lists = *instance->abortJump.lists;
-    auto name = [&lists](int i) { return lists.modelElems[2 * (i - 1)]; };
-    Tcl_Obj *line = Tcl_NewObj();
-    Tcl_IncrRefCount(line);
+    auto name = [&lists](int i) {
+	return Tcl_GetString(lists.modelElems[2 * (i - 1)]);
+    };
+    tclutil::ObjRef line;
     switch (site.kind) {
     case ExprSite::Kind::Derivative:
-	Tcl_AppendToObj(line, "\n    (in the derivative of \"", -1);
-	Tcl_AppendObjToObj(line, name(site.index));
-	Tcl_AppendToObj(line, "\")", -1);
+	line.Reset(MessageObj(Message::InDerivative, {name(site.index)}));
 	break;
     case ExprSite::Kind::Root: {
-	Tcl_AppendToObj(line, "\n    (in root function ", -1);
-	Tcl_AppendObjToObj(line, Tcl_NewIntObj(site.index - 1));
-	Tcl_AppendToObj(line, ", \"", -1);
 	Tcl_Size length = 0;
 	const char *text = Tcl_GetStringFromObj(
 		lists.rootElems[site.index - 1], &length);
@@ -201,21 +198,21 @@ AddSiteInfo(SolverInst *instance, const ExprSite &site)
 	    length = static_cast<Tcl_Size>(
 		    Tcl_UtfAtIndex(text, SITE_TEXT_LIMIT) - text);
 	}
-	Tcl_AppendToObj(line, text, length);
-	Tcl_AppendToObj(line, cut ? "...\")" : "\")", -1);
+	tclutil::ObjRef shown(Tcl_NewStringObj(text, length));
+	if (cut) {
+	    Tcl_AppendToObj(shown.get(), "...", -1);
+	}
+	tclutil::ObjRef index(Tcl_NewIntObj(site.index - 1));
+	line.Reset(MessageObj(Message::InRootFunction,
+		{Tcl_GetString(index.get()), Tcl_GetString(shown.get())}));
 	break;
     }
     case ExprSite::Kind::Jacobian:
-	Tcl_AppendToObj(line,
-		"\n    (in the Jacobian entry of the derivative of \"", -1);
-	Tcl_AppendObjToObj(line, name(site.index));
-	Tcl_AppendToObj(line, "\" with respect to \"", -1);
-	Tcl_AppendObjToObj(line, name(site.col));
-	Tcl_AppendToObj(line, "\")", -1);
+	line.Reset(MessageObj(Message::InJacobianEntry,
+		{name(site.index), name(site.col)}));
 	break;
     }
-    Tcl_AddErrorInfo(instance->interp, Tcl_GetString(line));
-    Tcl_DecrRefCount(line);
+    Tcl_AddErrorInfo(instance->interp, Tcl_GetString(line.get()));
 }
 
 /*
@@ -918,8 +915,8 @@ SolverInstEvalRoots(int *NEQ, double *T, double *Y, int * /*NG*/,
  *
  *	The shape is checked at the first use of each row in the run; a
  *	failing row stops the evaluation before any later row.  A compiled
- *	Jacobian has the right shape: the matrix is filled with zeros and
- *	only its other entries are written, constants without evaluation.
+ *	Jacobian has the right shape: only its entries are written, constants
+ *	without evaluation, into the matrix the driver has zeroed.
  *	The first failed entry of the built-in Jacobian ends the formation
  *	with that entry NaN (both ways alike, in row order), and the
  *	integrator forms this matrix from difference quotients; so does a
@@ -957,11 +954,7 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
 	return;
     }
 
-    for (int i = 1; i <= instance->neq; i++) {
-	for (int j = 1; j <= instance->neq; j++) {
-	    jac(j, i) = 0.0;
-	}
-    }
+    /* The driver has zeroed the matrix: only the entries are written. */
     bool scriptRan = false;
     for (const model::JacobianEntry &entry : compiled->jacobian) {
 	double value = EvalCompiled(instance, *run, entry.expr,

@@ -512,6 +512,18 @@ Builtin(Func func)
     return builtins[static_cast<int>(func)];
 }
 
+FuncMask
+CalledFunctions(const Expr &expr)
+{
+    FuncMask mask = 0;
+    for (const Node &node : expr.nodes) {
+	if (node.op == Op::Call && node.func != Func::Count) {
+	    mask |= MaskOf(node.func);
+	}
+    }
+    return mask;
+}
+
 bool
 LookupBuiltin(const char *name, std::size_t length, Func *func)
 {

@@ -100,6 +100,9 @@ MaskOf(Func func)
 
 const BuiltinInfo &Builtin(Func func);
 
+/* The built-ins called anywhere in a parsed (possibly refused) expression. */
+FuncMask CalledFunctions(const Expr &expr);
+
 /* The function called name (length bytes), or false if none is built in. */
 bool LookupBuiltin(const char *name, std::size_t length, Func *func);
 

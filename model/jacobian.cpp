@@ -177,18 +177,6 @@ AllBuiltIn(Tcl_Interp *interp, FuncMask called, JacobianFailure *failure)
     return false;
 }
 
-FuncMask
-CalledFunctions(const Expr &expr)
-{
-    FuncMask called = 0;
-    for (const Node &node : expr.nodes) {
-	if (node.op == Op::Call) {
-	    called |= MaskOf(node.func);
-	}
-    }
-    return called;
-}
-
 void
 RefuseAlias(JacobianFailure *failure)
 {

@@ -94,9 +94,6 @@ void DescribeRefusal(Refusal refusal, JacobianFailure *failure);
 void MentionedStates(const Expr &expr, std::vector<char> &seen,
 	std::vector<std::int32_t> &states);
 
-/* The functions a parsed expression calls. */
-FuncMask CalledFunctions(const Expr &expr);
-
 /*
  * True when every function in called is the built-in one in the
  * interpreter's current namespace; false with the failure filled in.
