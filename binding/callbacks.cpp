@@ -46,11 +46,14 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
+#include "binding/messages.h"
 #include "binding/solver.h"
 #include "tclutil/interp_state.h"
+#include "tclutil/obj_ref.h"
 #include "kivran/views.hpp"
 
 namespace kivran {
@@ -116,7 +119,7 @@ Abandon()
  *	TCL_OK is a failure.  An expression that ends with break, continue or
  *	return leaves no usable message (some interpreter versions report it
  *	as an error with an empty result), so the failure gets a message of
- *	its own there.
+ *	its own there, and the errorCode {KIVRAN NOVALUE}.
  *
  * Results:
  *	TCL_OK with *valuePtr set, or TCL_ERROR with the message as the
@@ -138,11 +141,8 @@ EvalDouble(Tcl_Interp *interp, Tcl_Obj *expr, double *valuePtr)
     Tcl_Size length = 0;
     Tcl_GetStringFromObj(Tcl_GetObjResult(interp), &length);
     if (code != TCL_ERROR || length == 0) {
-	Tcl_Obj *message = Tcl_NewStringObj("expression \"", -1);
-	Tcl_AppendObjToObj(message, expr);
-	Tcl_AppendToObj(message, "\" produced no value: break, continue, "
-		"return or an empty error inside it", -1);
-	Tcl_SetObjResult(interp, message);
+	SetMessage(interp, Message::NoValue, Tcl_GetString(expr));
+	SetErrorCause(interp, ErrorCause::NoValue);
     }
     return TCL_ERROR;
 }
@@ -181,19 +181,15 @@ void
 AddSiteInfo(SolverInst *instance, const ExprSite &site)
 {
     const RunLists &lists = *instance->abortJump.lists;
-    auto name = [&lists](int i) { return lists.modelElems[2 * (i - 1)]; };
-    Tcl_Obj *line = Tcl_NewObj();
-    Tcl_IncrRefCount(line);
+    auto name = [&lists](int i) {
+	return Tcl_GetString(lists.modelElems[2 * (i - 1)]);
+    };
+    tclutil::ObjRef line;
     switch (site.kind) {
     case ExprSite::Kind::Derivative:
-	Tcl_AppendToObj(line, "\n    (in the derivative of \"", -1);
-	Tcl_AppendObjToObj(line, name(site.index));
-	Tcl_AppendToObj(line, "\")", -1);
+	line.Reset(MessageObj(Message::InDerivative, {name(site.index)}));
 	break;
     case ExprSite::Kind::Root: {
-	Tcl_AppendToObj(line, "\n    (in root function ", -1);
-	Tcl_AppendObjToObj(line, Tcl_NewIntObj(site.index - 1));
-	Tcl_AppendToObj(line, ", \"", -1);
 	Tcl_Size length = 0;
 	const char *text = Tcl_GetStringFromObj(
 		lists.rootElems[site.index - 1], &length);
@@ -202,21 +198,41 @@ AddSiteInfo(SolverInst *instance, const ExprSite &site)
 	    length = static_cast<Tcl_Size>(
 		    Tcl_UtfAtIndex(text, SITE_TEXT_LIMIT) - text);
 	}
-	Tcl_AppendToObj(line, text, length);
-	Tcl_AppendToObj(line, cut ? "...\")" : "\")", -1);
+	tclutil::ObjRef shown(Tcl_NewStringObj(text, length));
+	if (cut) {
+	    Tcl_AppendToObj(shown.get(), "...", -1);
+	}
+	tclutil::ObjRef index(Tcl_NewIntObj(site.index - 1));
+	line.Reset(MessageObj(Message::InRootFunction,
+		{Tcl_GetString(index.get()), Tcl_GetString(shown.get())}));
 	break;
     }
     case ExprSite::Kind::Jacobian:
-	Tcl_AppendToObj(line,
-		"\n    (in the Jacobian entry of the derivative of \"", -1);
-	Tcl_AppendObjToObj(line, name(site.index));
-	Tcl_AppendToObj(line, "\" with respect to \"", -1);
-	Tcl_AppendObjToObj(line, name(site.col));
-	Tcl_AppendToObj(line, "\")", -1);
+	line.Reset(MessageObj(Message::InJacobianEntry,
+		{name(site.index), name(site.col)}));
 	break;
     }
-    Tcl_AddErrorInfo(instance->interp, Tcl_GetString(line));
-    Tcl_DecrRefCount(line);
+    Tcl_AddErrorInfo(instance->interp, Tcl_GetString(line.get()));
+}
+
+/*
+ * What a failed evaluation does.  The built-in Jacobian is the solver's
+ * own convenience, not the script's: an entry that fails where the model
+ * is sound (0.0/0.0 in the derivative of hypot at the origin) must not end
+ * the run, so it stands as NaN, and the integrator, finding an entry that
+ * is not finite, forms that iteration matrix from difference quotients.
+ */
+enum class OnFailure {
+    Abandon,			/* leave the driver call with the error */
+    NotANumber			/* clear the result; the value is NaN */
+};
+
+/* What a failed entry of the solver's Jacobian does. */
+OnFailure
+JacobianFailure(const SolverInst *instance)
+{
+    return instance->builtInJacobian ? OnFailure::NotANumber
+	    : OnFailure::Abandon;
 }
 
 /*
@@ -225,20 +241,26 @@ AddSiteInfo(SolverInst *instance, const ExprSite &site)
  * EvalAt --
  *
  *	Evaluates the expression at SITE by Tcl (EvalDouble); on a failure
- *	names the site in errorInfo and abandons the driver call.
+ *	names the site in errorInfo and abandons the driver call, or (with
+ *	OnFailure::NotANumber) clears the result and gives NaN.
  *
  *----------------------------------------------------------------------
  */
 
 double
-EvalAt(SolverInst *instance, Tcl_Obj *expr, const ExprSite &site)
+EvalAt(SolverInst *instance, Tcl_Obj *expr, const ExprSite &site,
+	OnFailure onFailure = OnFailure::Abandon)
 {
     double value = 0.0;
-    if (EvalDouble(instance->interp, expr, &value) != TCL_OK) {
+    if (EvalDouble(instance->interp, expr, &value) == TCL_OK) {
+	return value;
+    }
+    if (onFailure == OnFailure::Abandon) {
 	AddSiteInfo(instance, site);
 	Abandon();
     }
-    return value;
+    Tcl_ResetResult(instance->interp);
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
 /*
@@ -246,16 +268,22 @@ EvalAt(SolverInst *instance, Tcl_Obj *expr, const ExprSite &site)
  *
  * JacobianShapeError --
  *
- *	Sets the shared message for a Jacobian that is not neq by neq.
+ *	Sets the shared message for a Jacobian that is not neq by neq, or
+ *	keeps the list message of one that is no list of lists, with the
+ *	errorCode {KIVRAN JACOBIAN SHAPE}.  Returns TCL_ERROR.
  *
  *----------------------------------------------------------------------
  */
 
-void
-JacobianShapeError(SolverInst *instance)
+int
+JacobianShapeError(SolverInst *instance, bool listMessage = false)
 {
-    Tcl_SetObjResult(instance->interp,
-	    instance->constantData->literalObjs[LIT_JACOBIAN_SHAPE]);
+    if (!listMessage) {
+	Tcl_SetObjResult(instance->interp,
+		instance->constantData->literalObjs[LIT_JACOBIAN_SHAPE]);
+    }
+    return ErrorWithCause(instance->interp, ErrorCause::Jacobian,
+	    Tcl_NewStringObj(jacobianShapeWord, -1));
 }
 
 /*
@@ -307,7 +335,7 @@ PrivateCopy(Tcl_Interp *interp, Tcl_Obj *list, Tcl_Size *countPtr,
  * Results:
  *	TCL_OK with *elemsPtr set to neq expression objects, or TCL_ERROR
  *	with the list message or the shape message as the interpreter
- *	result.
+ *	result and the errorCode {KIVRAN JACOBIAN SHAPE}.
  *
  *----------------------------------------------------------------------
  */
@@ -328,11 +356,10 @@ JacobianRow(SolverInst *instance, RunLists &lists, int j, Tcl_Obj ***elemsPtr)
 	lists.jacobian = PrivateCopy(interp, instance->jacobian, &count,
 		&lists.jacobianRows);
 	if (lists.jacobian == nullptr) {
-	    return TCL_ERROR;
+	    return JacobianShapeError(instance, true);
 	}
 	if (count != instance->neq) {
-	    JacobianShapeError(instance);
-	    return TCL_ERROR;
+	    return JacobianShapeError(instance);
 	}
 	lists.rowCopies = Tcl_NewListObj(0, nullptr);
 	Tcl_IncrRefCount(lists.rowCopies);
@@ -342,12 +369,11 @@ JacobianRow(SolverInst *instance, RunLists &lists, int j, Tcl_Obj ***elemsPtr)
     Tcl_Obj *row = PrivateCopy(interp, lists.jacobianRows[j - 1], &count,
 	    &elems);
     if (row == nullptr) {
-	return TCL_ERROR;
+	return JacobianShapeError(instance, true);
     }
     if (count != instance->neq) {
 	Tcl_DecrRefCount(row);
-	JacobianShapeError(instance);
-	return TCL_ERROR;
+	return JacobianShapeError(instance);
     }
     Tcl_ListObjAppendElement(nullptr, lists.rowCopies, row);
     Tcl_DecrRefCount(row);	/* rowCopies holds it now */
@@ -460,8 +486,9 @@ namespace {
  *	hold afterwards.
  *
  * Results:
- *	TCL_OK, or TCL_ERROR with the interpreter's message at the first
- *	write that fails (the later variables are not written).
+ *	TCL_OK, or TCL_ERROR with the interpreter's message and the errorCode
+ *	{KIVRAN VARIABLE} at the first write that fails (the later variables
+ *	are not written).
  *
  *----------------------------------------------------------------------
  */
@@ -477,7 +504,7 @@ WriteModelVariables(SolverInst *instance, double T, const double *Y,
     Tcl_Obj *value = Tcl_ObjSetVar2(interp, instance->indVarName, nullptr,
 	    Tcl_NewDoubleObj(T), TCL_LEAVE_ERR_MSG);
     if (value == nullptr) {
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Variable);
     }
     if (written != nullptr) {
 	written->push_back(value);
@@ -486,7 +513,7 @@ WriteModelVariables(SolverInst *instance, double T, const double *Y,
 	value = Tcl_ObjSetVar2(interp, elems[2 * (i - 1)], nullptr,
 		Tcl_NewDoubleObj(y(i)), TCL_LEAVE_ERR_MSG);
 	if (value == nullptr) {
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Variable);
 	}
 	if (written != nullptr) {
 	    written->push_back(value);
@@ -591,26 +618,56 @@ BeginPoint(SolverInst *instance, NativeRun &run, double T, const double *Y)
 /*
  *----------------------------------------------------------------------
  *
+ * JacobianFunctionsForeign --
+ *
+ *	Whether a function the built-in Jacobian relies on (the model's own,
+ *	whose derivative rules gave the entries, or one the rules brought in,
+ *	such as cos for sin) resolves to anything but the built-in where the
+ *	run evaluates now.  The entries were derived for the built-ins, so
+ *	such a formation must not evaluate them: a user's cosh would run
+ *	where the model never calls it, a user's sin would leave cos its
+ *	wrong derivative.  Names bound natively tell it while no script ran
+ *	since they were bound; otherwise they are resolved again (unseen by
+ *	the script).
+ *
+ *----------------------------------------------------------------------
+ */
+
+bool
+JacobianFunctionsForeign(SolverInst *instance, const NativeRun *run,
+	bool bound)
+{
+    model::FuncMask relied = instance->jacobianFunctions;
+    if (bound && (relied & ~instance->compiled->funcs) == 0) {
+	return (run->binding.foreign & relied) != 0;
+    }
+    return model::ForeignFunctions(instance->interp, relied) != 0;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
  * EvalByTcl --
  *
  *	Evaluates one expression by Tcl during a native run, the one at
- *	SITE of the model: the variables are brought up to date first.  When the evaluation may have run
- *	script, the names are bound again at the next point and the
- *	variables count as touched.
+ *	SITE of the model: the variables are brought up to date first.  When
+ *	the evaluation may have run script, the names are bound again at the
+ *	next point and the variables count as touched.
  *
  * Results:
- *	The value; true in *scriptRan when script may have run.  Abandons
- *	the driver call on a failure.
+ *	The value; true in *scriptRan when script may have run.  On a
+ *	failure, abandons the driver call or gives NaN (onFailure).
  *
  *----------------------------------------------------------------------
  */
 
 double
 EvalByTcl(SolverInst *instance, NativeRun &run, const model::CompiledExpr &e,
-	Tcl_Obj *expr, const ExprSite &site, bool *scriptRan)
+	Tcl_Obj *expr, const ExprSite &site, bool *scriptRan,
+	OnFailure onFailure)
 {
     Flush(instance, run);
-    const double value = EvalAt(instance, expr, site);
+    const double value = EvalAt(instance, expr, site, onFailure);
     if (model::CompiledModel::HazardNow(e, run.binding)) {
 	run.ScriptRan();
 	*scriptRan = true;
@@ -636,7 +693,7 @@ template <typename ExprObj>
 double
 EvalCompiled(SolverInst *instance, NativeRun &run,
 	const model::CompiledExpr &e, ExprObj exprObj, const ExprSite &site,
-	bool *scriptRan)
+	bool *scriptRan, OnFailure onFailure = OnFailure::Abandon)
 {
     if (e.kind == model::Kind::Constant) {
 	return e.constant;
@@ -649,7 +706,8 @@ EvalCompiled(SolverInst *instance, NativeRun &run,
 		    == model::EvalOutcome::Value) {
 	return value;
     }
-    return EvalByTcl(instance, run, e, exprObj(), site, scriptRan);
+    return EvalByTcl(instance, run, e, exprObj(), site, scriptRan,
+	    onFailure);
 }
 
 /* The expressions of one derivative or root evaluation. */
@@ -766,6 +824,12 @@ struct MatrixTarget {
 	}
     }
 
+    /* A NaN where the driver looks first: this formation is void. */
+    void Poison() const
+    {
+	Set(1, 1, std::numeric_limits<double>::quiet_NaN());
+    }
+
     static std::size_t Offset(int k) { return static_cast<std::size_t>(k); }
 };
 
@@ -776,7 +840,8 @@ struct MatrixTarget {
  *
  *	Every Jacobian entry evaluated by Tcl, in row order, reading the
  *	variables as they stand: every entry of a Jacobian list, or the
- *	entries of a sparse (built-in) Jacobian.
+ *	entries of the (sparse) built-in Jacobian.  A failed entry of the
+ *	built-in Jacobian ends the formation with that entry NaN.
  *
  *----------------------------------------------------------------------
  */
@@ -787,9 +852,13 @@ JacobianByTcl(SolverInst *instance, RunLists &lists, const MatrixTarget &jac)
     const model::SparseJacobian *entries = instance->linalg->entries;
     if (entries != nullptr) {
 	for (const model::JacobianText &entry : entries->entries) {
-	    jac.Set(entry.row + 1, entry.col + 1, EvalAt(instance,
-		    entry.expression, ExprSite{ExprSite::Kind::Jacobian,
-		    entry.row + 1, entry.col + 1}));
+	    double value = EvalAt(instance, entry.expression,
+		    ExprSite{ExprSite::Kind::Jacobian, entry.row + 1,
+		    entry.col + 1}, JacobianFailure(instance));
+	    jac.Set(entry.row + 1, entry.col + 1, value);
+	    if (std::isnan(value)) {
+		return;		/* a failed entry of the built-in Jacobian */
+	    }
 	}
 	return;
     }
@@ -799,8 +868,13 @@ JacobianByTcl(SolverInst *instance, RunLists &lists, const MatrixTarget &jac)
 	    Abandon();
 	}
 	for (int i = 1; i <= instance->neq; i++) {
-	    jac.Set(j, i, EvalAt(instance, row[i - 1],
-		    ExprSite{ExprSite::Kind::Jacobian, j, i}));
+	    double value = EvalAt(instance, row[i - 1],
+		    ExprSite{ExprSite::Kind::Jacobian, j, i},
+		    JacobianFailure(instance));
+	    jac.Set(j, i, value);
+	    if (std::isnan(value)) {
+		return;		/* a failed entry of the built-in Jacobian */
+	    }
 	}
     }
 }
@@ -898,10 +972,15 @@ SolverInstEvalRoots(int *NEQ, double *T, double *Y, int * /*NG*/,
  *	Y, so they already hold that point (natively: the point kept from
  *	that evaluation).
  *
- *	The shape of a Jacobian list is checked at the first use of each
- *	row in the run; a failing row stops the evaluation before any later
- *	row.  A compiled Jacobian has the right shape: only its entries
- *	other than zero are written, constants without evaluation.
+ *	The shape of a Jacobian list is checked at the first use of each row in the run; a
+ *	failing row stops the evaluation before any later row.  A compiled
+ *	Jacobian has the right shape: only its entries are written, constants
+ *	without evaluation, into the matrix the driver has zeroed.
+ *	The first failed entry of the built-in Jacobian ends the formation
+ *	with that entry NaN (both ways alike, in row order), and the
+ *	integrator forms this matrix from difference quotients; so does a
+ *	formation where a function the built-in Jacobian relies on is not
+ *	the built-in, before any entry is evaluated.
  *
  *----------------------------------------------------------------------
  */
@@ -916,9 +995,15 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
     const model::CompiledModel *compiled = instance->compiled;
     const model::SparseJacobian *entries = instance->linalg->entries;
     MatrixTarget jac{instance->linalg->matrix, JACOUT, *JACLEAD, *ML, *MU};
+    bool bound = run != nullptr && run->BoundAtLastPoint()
+	    && compiled->jacobianCompiled;
 
-    if (run == nullptr || !run->BoundAtLastPoint()
-	    || !compiled->jacobianCompiled) {
+    if (instance->builtInJacobian
+	    && JacobianFunctionsForeign(instance, run, bound)) {
+	jac.Poison();
+	return;
+    }
+    if (!bound) {
 	if (run != nullptr) {
 	    Flush(instance, *run);
 	}
@@ -929,9 +1014,10 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
 	return;
     }
 
+    /* The driver has zeroed the matrix: only the entries are written. */
     bool scriptRan = false;
     for (const model::JacobianEntry &entry : compiled->jacobian) {
-	jac.Set(entry.row, entry.col, EvalCompiled(instance, *run, entry.expr,
+	double value = EvalCompiled(instance, *run, entry.expr,
 		[instance, &lists, &entry, entries] {
 		    if (entry.source >= 0) {
 			return entries->entries[static_cast<std::size_t>(
@@ -939,7 +1025,11 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
 		    }
 		    return CheckedRow(instance, lists, entry.row)[entry.col - 1];
 		}, ExprSite{ExprSite::Kind::Jacobian, entry.row, entry.col},
-		&scriptRan));
+		&scriptRan, JacobianFailure(instance));
+	jac.Set(entry.row, entry.col, value);
+	if (std::isnan(value)) {
+	    return;		/* a failed entry of the built-in Jacobian */
+	}
     }
 }
 

@@ -1,12 +1,13 @@
 /*
  * error_codes.cpp --
  *
- *	The machine-readable errorCode of every failure of run, continue and
- *	::kivran::trajectory that is not a failed model evaluation (those keep
- *	the errorCode of the evaluation): a list starting with KIVRAN and a
- *	word naming the cause, so that scripts can "try ... trap {KIVRAN
- *	MXSTEP}" instead of parsing message texts.  The words are defined
- *	here only.
+ *	The machine-readable errorCode of every failure of the package's
+ *	commands (::kivran::odesolv, a solver's command, ::kivran::jacobian,
+ *	::kivran::trajectory) that is not a failed model expression (those
+ *	keep the errorCode the expression raised): a list starting with
+ *	KIVRAN and a word naming the cause, so that scripts can "try ... trap
+ *	{KIVRAN MXSTEP}" instead of parsing message texts.  The words are
+ *	defined here only.
  */
 
 #include "binding/solver.h"
@@ -34,12 +35,24 @@ CauseWord(ErrorCause cause)
 	return "USAGE";
     case ErrorCause::Option:
 	return "OPTION";
+    case ErrorCause::Subcommand:
+	return "SUBCOMMAND";
     case ErrorCause::Value:
 	return "VALUE";
+    case ErrorCause::Model:
+	return "MODEL";
+    case ErrorCause::Name:
+	return "NAME";
+    case ErrorCause::Memory:
+	return "MEMORY";
     case ErrorCause::Variable:
 	return "VARIABLE";
     case ErrorCause::Recursive:
 	return "RECURSIVE";
+    case ErrorCause::NoValue:
+	return "NOVALUE";
+    case ErrorCause::Jacobian:
+	return "JACOBIAN";
     case ErrorCause::Budget:
 	return "MAXSTEPS";
     }
@@ -103,6 +116,8 @@ CodeList(const char *word)
 
 }   /* namespace */
 
+const char *const jacobianShapeWord = "SHAPE";
+
 /*
  *----------------------------------------------------------------------
  *
@@ -128,6 +143,23 @@ SetErrorCause(Tcl_Interp *interp, ErrorCause cause, Tcl_Obj *detail)
 /*
  *----------------------------------------------------------------------
  *
+ * ErrorWithCause --
+ *
+ *	SetErrorCause, then TCL_ERROR, for a failure's return statement.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+ErrorWithCause(Tcl_Interp *interp, ErrorCause cause, Tcl_Obj *detail)
+{
+    SetErrorCause(interp, cause, detail);
+    return TCL_ERROR;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
  * SetDriverErrorCode --
  *
  *	Sets the errorCode for a driver failure: {KIVRAN word istate}.
@@ -143,26 +175,6 @@ SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy)
     Tcl_Obj *code = CodeList(DriverWord(istate, accuracy));
     Tcl_ListObjAppendElement(nullptr, code, Tcl_NewIntObj(istate));
     Tcl_SetObjErrorCode(interp, code);
-}
-
-/*
- *----------------------------------------------------------------------
- *
- * SetMissingValue --
- *
- *	The message of an option that ends the command without a value:
- *	value for "-option" missing.  The error code is the caller's.
- *
- *----------------------------------------------------------------------
- */
-
-void
-SetMissingValue(Tcl_Interp *interp, const char *option)
-{
-    Tcl_Obj *message = Tcl_NewStringObj("value for \"", -1);
-    Tcl_AppendStringsToObj(message, option, "\" missing",
-	    static_cast<char *>(nullptr));
-    Tcl_SetObjResult(interp, message);
 }
 
 }   /* namespace kivran */

@@ -141,7 +141,7 @@ StatusCmd(const SolverInst *instance, Tcl_Interp *interp, int objc,
 {
     if (objc != 2) {
 	Tcl_WrongNumArgs(interp, 2, objv, "");
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Usage);
     }
     Tcl_SetObjResult(interp, StatusReport(instance));
     return TCL_OK;
@@ -197,12 +197,12 @@ SolverInstCmd(void *clientData, Tcl_Interp *interp, int objc,
 
     if (objc <= 1) {
 	Tcl_WrongNumArgs(interp, 1, objv, "command ?args?");
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Usage);
     }
     Subcommand subcommand = Subcommand::Status;
     if (tclutil::GetKeyword(interp, objv[1], commandNames, "command",
 	    &subcommand) != TCL_OK) {
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Subcommand);
     }
 
     tclutil::Preserved preserved(instance);

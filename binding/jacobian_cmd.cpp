@@ -8,6 +8,7 @@
  *	Also the built-in Jacobian of a solver created without -jacobian.
  */
 
+#include "binding/messages.h"
 #include "binding/solver.h"
 #include "model/jacobian.h"
 #include "tclutil/obj_ref.h"
@@ -20,10 +21,10 @@ namespace kivran {
  * JacobianObjCmd --
  *
  *	::kivran::jacobian model.  Returns TCL_OK with the rows as the
- *	result, or TCL_ERROR: the usage message, the list message of a
- *	malformed model, the literal of an odd or empty model, or the
- *	differentiator's refusal naming the expression (error code
- *	{KIVRAN JACOBIAN cause}).  It needs no package record: it lives
+ *	result, or TCL_ERROR: the usage message ({KIVRAN USAGE}), the list
+ *	message of a malformed model or the literal of an odd or empty one
+ *	({KIVRAN MODEL}), or the differentiator's refusal naming the
+ *	expression ({KIVRAN JACOBIAN cause}).  It needs no package record: it lives
  *	apart from the solvers and their shared literals.
  *
  *----------------------------------------------------------------------
@@ -36,7 +37,7 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
     (void) clientData;
     if (objc != 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "model");
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Usage);
     }
     /* The model's list must outlive its elements' use. */
     tclutil::ObjRef held(objv[1]);
@@ -49,18 +50,18 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 		Tcl_NewStringObj(LiteralText(LIT_MODEL_PAIRS), -1));
 	code = TCL_ERROR;
     }
-    if (code == TCL_OK) {
-	model::JacobianFailure failure;
-	Tcl_Obj *rows = model::BuildJacobian(interp, count / 2, elems,
-		LiteralText(LIT_T), &failure);
-	if (rows != nullptr) {
-	    Tcl_SetObjResult(interp, rows);
-	} else {
-	    model::SetJacobianError(interp, failure);
-	    code = TCL_ERROR;
-	}
+    if (code != TCL_OK) {
+	return ErrorWithCause(interp, ErrorCause::Model);
     }
-    return code;
+    model::JacobianFailure failure;
+    Tcl_Obj *rows = model::BuildJacobian(interp, count / 2, elems,
+	    LiteralText(LIT_T), &failure);
+    if (rows == nullptr) {
+	SetJacobianError(interp, failure);
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, rows);
+    return TCL_OK;
 }
 
 /*
@@ -69,16 +70,18 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
  * BuiltInJacobian --
  *
  *	The Jacobian of a new solver's model by the built-in differentiator,
- *	kept sparse (a new record the caller owns), or null when it refuses
- *	an expression: the solver then forms Jacobians by difference
- *	quotients, and nothing is reported.  The model is a valid list of
- *	2*neq elements (checked at creation).
+ *	kept sparse (a new record the caller owns), with the functions its
+ *	entries rely on in *functions, or null when it refuses an
+ *	expression: the solver then forms Jacobians by difference quotients,
+ *	and nothing is reported.  The model is a valid list of 2*neq
+ *	elements (checked at creation).
  *
  *----------------------------------------------------------------------
  */
 
 model::SparseJacobian *
-BuiltInJacobian(Tcl_Interp *interp, Tcl_Obj *modelObj, Tcl_Obj *indVarName)
+BuiltInJacobian(Tcl_Interp *interp, Tcl_Obj *modelObj, Tcl_Obj *indVarName,
+	model::FuncMask *functions)
 {
     Tcl_Size count = 0;
     Tcl_Obj **elems = nullptr;
@@ -88,7 +91,7 @@ BuiltInJacobian(Tcl_Interp *interp, Tcl_Obj *modelObj, Tcl_Obj *indVarName)
     model::JacobianFailure failure;
     model::SparseJacobian *entries = new model::SparseJacobian;
     if (!model::BuildSparseJacobian(interp, count / 2, elems,
-	    Tcl_GetString(indVarName), entries, &failure)) {
+	    Tcl_GetString(indVarName), entries, &failure, functions)) {
 	delete entries;
 	return nullptr;
     }

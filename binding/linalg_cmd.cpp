@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "binding/alloc.h"
+#include "binding/messages.h"
 #include "binding/solver.h"
 #include "integrator/layout.h"
 #include "kivran/views.hpp"
@@ -143,12 +144,10 @@ JacobianType(MatrixKind matrix, bool exact)
 int
 SetAllocationError(Tcl_Interp *interp, std::int64_t neq)
 {
-    char message[96];
-    std::snprintf(message, sizeof(message),
-	    "cannot allocate work arrays for %lld equations",
-	    static_cast<long long>(neq));
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(message, -1));
-    return TCL_ERROR;
+    char count[32];
+    std::snprintf(count, sizeof(count), "%lld", static_cast<long long>(neq));
+    SetMessage(interp, Message::WorkArrays, count);
+    return ErrorWithCause(interp, ErrorCause::Memory);
 }
 
 /*
@@ -281,7 +280,7 @@ EvaluationWords(const model::CompiledExpr &e)
 	Tcl_AppendToObj(words, "needs more evaluation stack than the native"
 		" evaluator has", -1);
     } else {
-	Tcl_AppendToObj(words, model::RefusalText(e.refusal), -1);
+	Tcl_AppendToObj(words, RefusalReason(e.refusal), -1);
     }
     return words;
 }
@@ -446,7 +445,7 @@ LinalgObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
 	if (ChooseLinearAlgebra(interp, instance) != TCL_OK) {
 	    la.matrixRequest = oldRequest;
 	    la.forceDifferences = oldDifferences;
-	    return LinalgError(interp, ErrorCause::Value);
+	    return TCL_ERROR;
 	}
 	instance->istate = ODESOLV_ISTATE_START;
     }

@@ -19,6 +19,7 @@
 #include <unordered_set>
 
 #include "binding/alloc.h"
+#include "binding/messages.h"
 #include "binding/solver.h"
 #include "integrator/layout.h"
 #include "kivran/views.hpp"
@@ -271,7 +272,7 @@ ParseOptions(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
 	Option option = Option::EndOfOptions;
 	if (tclutil::GetKeyword(interp, objv[i], options, "option", &option)
 		!= TCL_OK) {
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Option);
 	}
 	if (option == Option::EndOfOptions) {
 	    i++;
@@ -279,11 +280,11 @@ ParseOptions(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
 	}
 	if (i + 1 >= objc) {
 	    Tcl_WrongNumArgs(interp, 1, objv, usageText);
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Usage);
 	}
 	if (ApplyOption(interp, instance, plan, option, objv[i + 1])
 		!= TCL_OK) {
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Value);
 	}
 	i += 2;
     }
@@ -315,16 +316,16 @@ ReadModel(Tcl_Interp *interp, SolverInst *instance, CreationPlan &plan,
     if (remaining == 1) {
 	model = objv[start];
 	if (Tcl_ListObjLength(interp, model, &length) != TCL_OK) {
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Model);
 	}
 	if (length == 0 || length % 2 != 0) {
 	    Tcl_SetObjResult(interp,
 		    instance->constantData->literalObjs[LIT_MODEL_PAIRS]);
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Model);
 	}
     } else if (remaining <= 0 || remaining % 2 != 0) {
 	Tcl_WrongNumArgs(interp, 1, objv, usageText);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Usage);
     } else {
 	length = remaining;
 	model = Tcl_NewListObj(remaining, objv + start);
@@ -356,7 +357,7 @@ ChooseToleranceKind(Tcl_Interp *interp, SolverInst *instance,
     } else {
 	Tcl_SetObjResult(interp,
 		instance->constantData->literalObjs[LIT_ATOL_SHAPE]);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Value);
     }
     return TCL_OK;
 }
@@ -366,21 +367,18 @@ ChooseToleranceKind(Tcl_Interp *interp, SolverInst *instance,
  *
  * NameClash --
  *
- *	Makes the message before + name + after the result and returns
- *	TCL_ERROR.
+ *	Makes the message with name the result, with the errorCode
+ *	{KIVRAN NAME name}, and returns TCL_ERROR.
  *
  *----------------------------------------------------------------------
  */
 
 int
-NameClash(Tcl_Interp *interp, const char *before, const char *name,
-	const char *after)
+NameClash(Tcl_Interp *interp, Message message, const char *name)
 {
-    Tcl_Obj *message = Tcl_NewObj();
-    Tcl_AppendStringsToObj(message, before, name, after,
-	    static_cast<char *>(nullptr));
-    Tcl_SetObjResult(interp, message);
-    return TCL_ERROR;
+    SetMessage(interp, message, name);
+    return ErrorWithCause(interp, ErrorCause::Name,
+	    Tcl_NewStringObj(name, -1));
 }
 
 /*
@@ -404,7 +402,7 @@ CheckNames(Tcl_Interp *interp, const SolverInst *instance)
     Tcl_Obj **words;
     if (Tcl_ListObjGetElements(interp, instance->model, &count, &words)
 	    != TCL_OK) {
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Model);
     }
     const char *indVar = Tcl_GetString(instance->indVarName);
     const char *rootsVar = (instance->rootsVarName != nullptr)
@@ -414,20 +412,16 @@ CheckNames(Tcl_Interp *interp, const SolverInst *instance)
     for (Tcl_Size k = 0; k < count && code == TCL_OK; k += 2) {
 	const char *name = Tcl_GetString(words[k]);
 	if (!seen.insert(name).second) {
-	    code = NameClash(interp, "state variable \"", name,
-		    "\" is named twice in the model");
+	    code = NameClash(interp, Message::StateNamedTwice, name);
 	} else if (std::strcmp(name, indVar) == 0) {
-	    code = NameClash(interp, "independent variable \"", name,
-		    "\" is also a state variable");
+	    code = NameClash(interp, Message::IndVarIsState, name);
 	} else if (rootsVar != nullptr && std::strcmp(name, rootsVar) == 0) {
-	    code = NameClash(interp, "roots variable \"", name,
-		    "\" is also a state variable");
+	    code = NameClash(interp, Message::RootsVarIsState, name);
 	}
     }
     if (code == TCL_OK && rootsVar != nullptr
 	    && std::strcmp(rootsVar, indVar) == 0) {
-	code = NameClash(interp, "roots variable \"", rootsVar,
-		"\" is also the independent variable");
+	code = NameClash(interp, Message::RootsVarIsIndVar, rootsVar);
     }
     return code;
 }
@@ -534,9 +528,10 @@ FindJacobian(Tcl_Interp *interp, SolverInst *instance)
 {
     LinearAlgebra &la = *instance->linalg;
     la.entries = BuiltInJacobian(interp, instance->model,
-	    instance->indVarName);
+	    instance->indVarName, &instance->jacobianFunctions);
     la.source = la.entries != nullptr ? JacobianSource::BuiltIn
 	    : JacobianSource::None;
+    instance->builtInJacobian = la.entries != nullptr;
 }
 
 /*
@@ -597,7 +592,7 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
     SolverInst *instance = NewInstance(interp, constantData);
     CreationPlan plan;
 
-    int modelStart;
+    int modelStart = 1;
     if (ParseOptions(interp, instance, plan, objc, objv, &modelStart)
 	    != TCL_OK
 	    || ReadModel(interp, instance, plan, modelStart, objc, objv)
@@ -609,6 +604,7 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 
     if (Tcl_ListObjLength(interp, instance->rootFunctions, &plan.ng)
 	    != TCL_OK) {
+	SetErrorCause(interp, ErrorCause::Value);
 	return Discard(instance);
     }
     if (plan.neq > std::numeric_limits<int>::max()) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/messages.h"
 #include "binding/solver.h"
 #include "model/sensitivity.h"
 #include "tclutil/keywords.h"
@@ -29,14 +30,11 @@ static_assert(tclutil::KeywordsInOrder(optionNames),
 /* Name of the sensitivities' array when -array is not given. */
 const char *const defaultArray = "S";
 
-/* Error-code words of the command's own argument errors. */
-const char *const commandWord = "SENSITIVITY";
-
 /* Sets the error code {KIVRAN SENSITIVITY word}. */
 int
 Refuse(Tcl_Interp *interp, const char *word)
 {
-    Tcl_SetErrorCode(interp, "KIVRAN", commandWord, word,
+    Tcl_SetErrorCode(interp, "KIVRAN", kSensitivityWord, word,
 	    static_cast<char *>(nullptr));
     return TCL_ERROR;
 }
@@ -72,7 +70,8 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	    return Refuse(interp, "OPTION");
 	}
 	if (i + 1 == objc) {
-	    SetMissingValue(interp, tclutil::KeywordName(optionNames, option));
+	    SetMessage(interp, Message::MissingValue,
+		    tclutil::KeywordName(optionNames, option));
 	    return Refuse(interp, "OPTION");
 	}
 	switch (option) {
@@ -140,7 +139,7 @@ SensitivityObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	if (augmented != nullptr) {
 	    Tcl_SetObjResult(interp, augmented);
 	} else {
-	    model::SetSensitivityError(interp, failure);
+	    SetSensitivityError(interp, failure);
 	    code = TCL_ERROR;
 	}
     }

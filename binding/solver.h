@@ -277,6 +277,12 @@ struct SolverInst {
     RootState *rootState;
     model::CompiledModel *compiled;	/* native forms, or null */
     LinearAlgebra *linalg;	/* Jacobian source, pattern and matrix */
+    bool builtInJacobian;	/* jacobian is the built-in differentiator's:
+				 * an entry that fails at a point makes that
+				 * formation one of difference quotients */
+    model::FuncMask jacobianFunctions;	/* built-in Jacobian: the functions
+				 * it relies on; a formation where one is not
+				 * the built-in uses difference quotients */
 };
 
 /* Package record (package.cpp). */
@@ -292,7 +298,7 @@ void OdesolvDeleteObjCmd(void *clientData);
 int JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 model::SparseJacobian *BuiltInJacobian(Tcl_Interp *interp,
-	Tcl_Obj *modelObj, Tcl_Obj *indVarName);
+	Tcl_Obj *modelObj, Tcl_Obj *indVarName, model::FuncMask *functions);
 
 /* Linear algebra and ::kivran::linalg (linalg_cmd.cpp). */
 int SetAllocationError(Tcl_Interp *interp, std::int64_t neq);
@@ -383,23 +389,33 @@ private:
 void AdjustIstateForContinue(SolverInst *instance);
 
 /*
- * Causes named by the errorCode of a failed run, continue or trajectory
+ * Causes named by the errorCode of a failure of the package's commands
  * (error_codes.cpp); the word of each is its first word after KIVRAN.
+ * Only a failed model expression keeps the errorCode it raised.
  */
 enum class ErrorCause {
     Usage,			/* wrong number of arguments */
     Option,			/* unknown option, or an option without value */
+    Subcommand,			/* unknown subcommand of a solver */
     Value,			/* an argument of the wrong kind or range */
+    Model,			/* a model that is no list of pairs */
+    Name,			/* a model name that clashes with another */
+    Memory,			/* work arrays too large to allocate */
     Variable,			/* a variable cannot be read or written */
     Recursive,			/* nested use of a solver in use */
+    NoValue,			/* an expression that ended without a value */
+    Jacobian,			/* a Jacobian of the wrong shape */
     Budget			/* a trajectory took its -maxsteps steps */
 };
 
 void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,
 	Tcl_Obj *detail = nullptr);
+/* SetErrorCause, then TCL_ERROR: for the returns of failures. */
+int ErrorWithCause(Tcl_Interp *interp, ErrorCause cause,
+	Tcl_Obj *detail = nullptr);
+/* The detail of the Jacobian's shape error: {KIVRAN JACOBIAN SHAPE}. */
+extern const char *const jacobianShapeWord;
 void SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy);
-/* The message of an option given last, without its value. */
-void SetMissingValue(Tcl_Interp *interp, const char *option);
 
 /* Trajectory command (trajectory_cmd.cpp). */
 SolverInst *FindSolver(Tcl_Interp *interp, Tcl_Obj *name);

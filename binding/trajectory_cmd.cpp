@@ -35,6 +35,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "binding/messages.h"
 #include "binding/solver.h"
 #include "integrator/constants.h"
 #include "tclutil/interp_state.h"
@@ -140,27 +141,68 @@ enum class Stop {
  *
  * ValueError --
  *
- *	Sets the message PREFIX, WORD's string (when given), SUFFIX as the
- *	result with the errorCode {KIVRAN VALUE}.  Returns TCL_ERROR.
+ *	Sets the message with WORD's string (when given) as the result,
+ *	with the errorCode {KIVRAN VALUE}.  Returns TCL_ERROR.
  *
  *----------------------------------------------------------------------
  */
 
 int
-ValueError(Tcl_Interp *interp, const char *prefix, Tcl_Obj *word,
-	const char *suffix)
+ValueError(Tcl_Interp *interp, Message message, Tcl_Obj *word = nullptr)
 {
-    Tcl_Obj *message = Tcl_NewStringObj(prefix, -1);
-    if (word != nullptr) {
-	Tcl_AppendObjToObj(message, word);
-    }
-    Tcl_AppendToObj(message, suffix, -1);
-    Tcl_SetObjResult(interp, message);
+    SetMessage(interp, message,
+	    word != nullptr ? Tcl_GetString(word) : nullptr);
     SetErrorCause(interp, ErrorCause::Value);
     return TCL_ERROR;
 }
 
-}   /* namespace */
+/* Longest chain of aliases followed to a solver's command. */
+constexpr int kMaxAliasHops = 16;
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * AliasTarget --
+ *
+ *	The command that the alias named by name (made by interp alias in
+ *	this interpreter, with no words added) stands for, as the target's
+ *	name; null when name is no such alias.  The interpreter keeps its
+ *	aliases under the names they were made with, so the name is tried as
+ *	written, then as the command's full name with and without the
+ *	leading "::".
+ *
+ *----------------------------------------------------------------------
+ */
+
+const char *
+AliasTarget(Tcl_Interp *interp, const char *name)
+{
+    Tcl_Command token = Tcl_FindCommand(interp, name, nullptr, 0);
+    if (token == nullptr) {
+	return nullptr;
+    }
+    tclutil::SavedInterpState saved(interp);	/* a failed lookup sets one */
+    Tcl_Obj *full = Tcl_NewObj();
+    Tcl_IncrRefCount(full);
+    Tcl_GetCommandFullName(interp, token, full);
+    const char *fullName = Tcl_GetString(full);
+    const char *target = nullptr;
+    for (const char *candidate : {name, fullName, fullName + 2}) {
+	Tcl_Interp *targetInterp = nullptr;
+	const char *targetName = nullptr;
+	Tcl_Size objc = 0;
+	Tcl_Obj **objv = nullptr;
+	if (Tcl_GetAliasObj(interp, candidate, &targetInterp, &targetName,
+		&objc, &objv) == TCL_OK) {
+	    if (targetInterp == interp && objc == 0) {
+		target = targetName;
+	    }
+	    break;
+	}
+    }
+    Tcl_DecrRefCount(full);
+    return target;
+}
 
 /*
  *----------------------------------------------------------------------
@@ -181,12 +223,16 @@ StepLimit(const SolverInst *instance)
     return stored == 0 ? kDefaultMxstep : stored;
 }
 
+}   /* namespace */
+
 /*
  *----------------------------------------------------------------------
  *
  * FindSolver --
  *
- *	The instance of the solver command named by NAME.
+ *	The instance of the solver command named by NAME, or by the command
+ *	an alias of that name stands for (run through the alias reaches the
+ *	same solver, so the trajectory does too).
  *
  * Results:
  *	The instance, or null with an error naming the word.
@@ -197,14 +243,17 @@ StepLimit(const SolverInst *instance)
 SolverInst *
 FindSolver(Tcl_Interp *interp, Tcl_Obj *name)
 {
-    Tcl_CmdInfo info;
-    if (Tcl_GetCommandInfo(interp, Tcl_GetString(name), &info) == 0
-	    || info.objProc != SolverInstCmd) {
-	ValueError(interp, "\"", name,
-		"\" is not a solver made by ::kivran::odesolv");
-	return nullptr;
+    const char *command = Tcl_GetString(name);
+    for (int hop = 0; hop <= kMaxAliasHops && command != nullptr; hop++) {
+	Tcl_CmdInfo info;
+	if (Tcl_GetCommandInfo(interp, command, &info) != 0
+		&& info.objProc == SolverInstCmd) {
+	    return static_cast<SolverInst *>(info.objClientData);
+	}
+	command = AliasTarget(interp, command);
     }
-    return static_cast<SolverInst *>(info.objClientData);
+    ValueError(interp, Message::NotASolver, name);
+    return nullptr;
 }
 
 namespace {
@@ -230,7 +279,7 @@ ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, std::vector<double> *times)
 	return TCL_ERROR;
     }
     if (count == 0) {
-	return ValueError(interp, "no output times", nullptr, "");
+	return ValueError(interp, Message::NoOutputTimes);
     }
     times->assign(static_cast<size_t>(count), 0.0);
     for (size_t i = 0; i < times->size(); i++) {
@@ -243,8 +292,7 @@ ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, std::vector<double> *times)
     for (size_t i = 1; i < times->size(); i++) {
 	/* Written so that a NaN fails too. */
 	if (!(((*times)[i] - (*times)[i - 1]) * sense > 0.0)) {
-	    return ValueError(interp, "output times must be strictly "
-		    "increasing or strictly decreasing", nullptr, "");
+	    return ValueError(interp, Message::TimesNotMonotonic);
 	}
     }
     return TCL_OK;
@@ -264,19 +312,17 @@ int
 ParseDirection(Tcl_Interp *interp, Tcl_Obj *list, int ng,
 	std::vector<int> *direction)
 {
-    static const char *const message = "-direction must give -1, 0 or 1 "
-	    "for each root function of the solver, but got \"";
     Tcl_Size count = 0;
     Tcl_Obj **elems = nullptr;
     if (Tcl_ListObjGetElements(nullptr, list, &count, &elems) != TCL_OK
 	    || count != ng) {
-	return ValueError(interp, message, list, "\"");
+	return ValueError(interp, Message::BadDirection, list);
     }
     for (Tcl_Size k = 0; k < count; k++) {
 	int value = 0;
 	if (Tcl_GetIntFromObj(nullptr, elems[k], &value) != TCL_OK
 		|| value < DIRECTION_FALL || value > DIRECTION_RISE) {
-	    return ValueError(interp, message, list, "\"");
+	    return ValueError(interp, Message::BadDirection, list);
 	}
 	(*direction)[static_cast<size_t>(k)] = value;
     }
@@ -307,9 +353,7 @@ ParseTerminal(Tcl_Interp *interp, Tcl_Obj *list, int ng,
 	int k = 0;
 	if (Tcl_GetIntFromObj(nullptr, elems[i], &k) != TCL_OK || k < 0
 		|| k >= ng) {
-	    return ValueError(interp, "bad root function index \"", elems[i],
-		    "\" in -terminal: must be an index from 0 into the "
-		    "solver's root functions");
+	    return ValueError(interp, Message::BadTerminalIndex, elems[i]);
 	}
 	(*terminal)[static_cast<size_t>(k)] = 1;
     }
@@ -332,8 +376,7 @@ ParseMaxsteps(Tcl_Interp *interp, Tcl_Obj *value, long long *maxSteps)
     Tcl_WideInt count = 0;
     if (Tcl_GetWideIntFromObj(nullptr, value, &count) != TCL_OK
 	    || count < 1) {
-	return ValueError(interp, "bad -maxsteps \"", value,
-		"\": must be a positive integer");
+	return ValueError(interp, Message::BadMaxsteps, value);
     }
     *maxSteps = count;
     return TCL_OK;
@@ -386,7 +429,8 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	}
 	const bool takesValue = option != FLAG_OPTION;
 	if (takesValue && i + 1 == objc) {
-	    SetMissingValue(interp, tclutil::KeywordName(optionNames, option));
+	    SetMessage(interp, Message::MissingValue,
+		    tclutil::KeywordName(optionNames, option));
 	    SetErrorCause(interp, ErrorCause::Option);
 	    return TCL_ERROR;
 	}
@@ -954,13 +998,12 @@ void
 Trajectory::BudgetError(double T)
 {
     Tcl_Interp *interp = instance_->interp;
-    Tcl_Obj *message = Tcl_NewStringObj("-maxsteps budget of ", -1);
-    Tcl_AppendObjToObj(message, Tcl_NewWideIntObj(args_.maxSteps));
-    Tcl_AppendToObj(message, " steps used up at t = ", -1);
-    Tcl_AppendObjToObj(message, Tcl_NewDoubleObj(T));
-    Tcl_AppendToObj(message, ", before the output time ", -1);
-    Tcl_AppendObjToObj(message, Tcl_NewDoubleObj(tout_));
-    Tcl_SetObjResult(interp, message);
+    tclutil::ObjRef steps(Tcl_NewWideIntObj(args_.maxSteps));
+    tclutil::ObjRef reached(Tcl_NewDoubleObj(T));
+    tclutil::ObjRef tout(Tcl_NewDoubleObj(tout_));
+    Tcl_SetObjResult(interp, MessageObj(Message::StepBudget,
+	    {Tcl_GetString(steps.get()), Tcl_GetString(reached.get()),
+		Tcl_GetString(tout.get())}));
     SetErrorCause(interp, ErrorCause::Budget);
 }
 
@@ -1128,8 +1171,7 @@ TrajectoryObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
     /* The times must lead away from the current point, or start there. */
     const std::vector<double> &times = args.times;
     if (times.size() > 1 && (times[0] - t) * (times[1] - times[0]) < 0.0) {
-	return ValueError(interp, "output times must lead away from the "
-		"current point, but start behind it", nullptr, "");
+	return ValueError(interp, Message::TimesBehind);
     }
     /* ... and stay on this side of -tstop. */
     if (args.haveTstop) {
@@ -1138,8 +1180,7 @@ TrajectoryObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
 	    sense = times[1] - times[0];
 	}
 	if ((args.tstop - times.back()) * sense < 0.0) {
-	    return ValueError(interp, "output times must not pass -tstop",
-		    nullptr, "");
+	    return ValueError(interp, Message::PastTstop);
 	}
     }
     if (args.maxSteps == 0) {

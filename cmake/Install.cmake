@@ -116,14 +116,15 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION interpreters)
 # The module links the Tcl stub library only; tclsh and native programs
 # bring the Tcl library.  Native programs also need Tcl's headers.
-# The versions of the C and C++ libraries come from dpkg-shlibdeps
-# (Debian's dpkg-dev) where it is installed, as policy asks.
+# The versions of the C and C++ libraries and of KLU come from
+# dpkg-shlibdeps (Debian's dpkg-dev) where it is installed, as policy asks.
 find_program(KIVRAN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KIVRAN_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "tcl8.6")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "tcl8.6, libc6, libstdc++6, libgcc-s1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "tcl8.6, libklu1, libc6, libstdc++6, libgcc-s1")
 endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "tcl8.6-dev, pkg-config")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tcllib, tcl-thread")

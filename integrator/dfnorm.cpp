@@ -11,6 +11,17 @@
 #include "kivran/views.hpp"
 #include "kivran/odesolv.h"
 
+namespace {
+
+/*
+ * Rows summed together: their accumulators live on the stack, and each
+ * column contributes one contiguous run of that many elements, so the
+ * matrix is read in storage order.
+ */
+constexpr int kRowBlock = 256;
+
+}   /* namespace */
+
 /*
  *----------------------------------------------------------------------
  *
@@ -25,6 +36,11 @@
  *	computed as max over i of W(i) * sum_j |A(i,j)| / W(j), summing in
  *	increasing j.  0 for N of 0 or less.  A row whose weighted sum is
  *	NaN makes the result NaN rather than being skipped by the maximum.
+ *
+ *	The matrix is walked by columns, with one accumulator for each row
+ *	of a block of rows: every row's sum still adds its terms in
+ *	increasing j, so the result is the same, bit for bit, as summing
+ *	row by row, without striding across the columns for every term.
  *
  *----------------------------------------------------------------------
  */
@@ -41,13 +57,24 @@ OdesolvDfnorm(const int *N, const double *A, const double *W)
     CDVec w{W};
 
     double result = 0.0;
-    for (int i = 1; i <= n; ++i) {
-	double sum = 0.0;
-	for (int j = 1; j <= n; ++j) {
-	    sum += std::fabs(a(i, j)) / w(j);
+    double sums[kRowBlock];
+    for (int first = 1; first <= n; first += kRowBlock) {
+	const int count = (n - first + 1 < kRowBlock) ? n - first + 1
+		: kRowBlock;
+	for (int k = 0; k < count; ++k) {
+	    sums[k] = 0.0;
 	}
-	if (!foldMax(result, sum * w(i))) {
-	    break;
+	for (int j = 1; j <= n; ++j) {
+	    const double *column = a.at(first, j);
+	    const double wj = w(j);
+	    for (int k = 0; k < count; ++k) {
+		sums[k] += std::fabs(column[k]) / wj;
+	    }
+	}
+	for (int k = 0; k < count; ++k) {
+	    if (!foldMax(result, sums[k] * w(first + k))) {
+		return result;
+	    }
 	}
     }
     return result;

@@ -21,8 +21,10 @@
 
 #include "blocks.h"
 #include "dlsodar_internal.h"
+#include "jacobian_kind.h"
 #include "layout.h"
 #include "messages.h"
+#include "sparse.h"
 #include "kivran/views.hpp"
 
 namespace kivran {
@@ -48,8 +50,28 @@ refuseWith(DriverCall &c, Values... values)
 }
 
 /*
- * Number of equations, the codes ITOL, IOPT, JT, the half-bandwidths and
- * the number of root functions.  Sets NEQCUR, JTSAVED and NGSAVED; keeps
+ * A sparse kind needs the thread's sparse slot to hold a record for the
+ * NEQCUR equations of the call (messages 44, 45).  Returns false when
+ * refused.
+ */
+bool
+sparseRecordFits(DriverCall &c, int kind)
+{
+    const OdesolvSparse *sp = sparse::current();
+    if (sp == nullptr) {
+	refuseWith<MessageId::SparseNotBound>(c, kind);
+	return false;
+    }
+    if (sp->n != c.is->NEQCUR) {
+	refuseWith<MessageId::SparseSizeDiffers>(c, sp->n, c.is->NEQCUR);
+	return false;
+    }
+    return true;
+}
+
+/*
+ * Number of equations, the codes ITOL, IOPT, JT, the half-bandwidths, the
+ * sparse record and the number of root functions.  Sets NEQCUR, JTSAVED and NGSAVED; keeps
  * ML and MU in the call record.
  */
 Flow
@@ -73,13 +95,15 @@ checkArguments(DriverCall &c)
     if (c.iopt < 0 || c.iopt > 1) {
 	return refuseWith<MessageId::IoptIllegal>(c, c.iopt);
     }
-    if (c.jt != ODESOLV_JT_FULL_USER && c.jt != ODESOLV_JT_FULL_DQ
-	    && c.jt != ODESOLV_JT_BAND_USER && c.jt != ODESOLV_JT_BAND_DQ) {
+    if (!isMatrixKind(c.jt)) {
 	return refuseWith<MessageId::JtIllegal>(c, c.jt);
     }
     c.ss->JTSAVED = c.jt;
 
-    if (c.jt == ODESOLV_JT_BAND_USER || c.jt == ODESOLV_JT_BAND_DQ) {
+    if (isSparseKind(c.jt) && !sparseRecordFits(c, c.jt)) {
+	return Flow::Returned;
+    }
+    if (isBandKind(c.jt)) {
 	c.ml = c.iwork.get(ODESOLV_IW_ML);
 	c.mu = c.iwork.get(ODESOLV_IW_MU);
 	if (c.ml < 0 || c.ml >= is->NEQCUR) {
@@ -543,7 +567,12 @@ iterMatrixFits(DriverCall &c, int kind)
     const IntegratorState *is = c.is;
     const std::int64_t n = is->NEQCUR;
     std::int64_t need = n * n + 2;
-    if (kind == ODESOLV_JT_BAND_USER || kind == ODESOLV_JT_BAND_DQ) {
+    if (isSparseKind(kind)) {
+	if (!sparseRecordFits(c, kind)) {
+	    return false;
+	}
+	need = 2;		/* the matrix is in the record */
+    } else if (isBandKind(kind)) {
 	/* The iteration-matrix routines read ML and MU from IWORK(1) and
 	 * IWORK(2) at every formation. */
 	const int ml = c.iwork.get(ODESOLV_IW_ML);
@@ -557,7 +586,7 @@ iterMatrixFits(DriverCall &c, int kind)
 	    return false;
 	}
 	need = (2 * static_cast<std::int64_t>(ml) + mu + 1) * n + 2;
-    } else if (kind != ODESOLV_JT_FULL_USER && kind != ODESOLV_JT_FULL_DQ) {
+    } else if (!isFullKind(kind)) {
 	return true;		/* functional iteration: no matrix */
     }
     /* The matrix area ends where EWT begins. */

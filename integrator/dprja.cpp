@@ -13,7 +13,9 @@
  *	i - j + ML + MU + 1 of column j; the top ML rows are fill-in space
  *	for the factorisation, so JAC and the norm see the array from row
  *	ML + 1 on.  PIVOTS(1), PIVOTS(2) hold ML and MU; the pivot indices
- *	go to PIVOTS(21) on.
+ *	go to PIVOTS(21) on.  Sparse kinds: the matrix, its factors and the
+ *	column groups are in the sparse record (sparse.h); ITERMATRIX holds
+ *	only the increment factor.
  *
  *	A difference quotient perturbs y(j) by the larger of s*|y(j)|
  *	(s = sqrt(unit roundoff), about half the digits) and m times the
@@ -21,7 +23,8 @@
  *	components near zero still get an increment that is significant
  *	relative to their tolerance.  In the band kind, columns that are
  *	MB = ML + MU + 1 apart touch disjoint rows, so one evaluation of f
- *	serves a whole group of them.
+ *	serves a whole group of them; in the sparse kind the groups are
+ *	those of the record's colouring of the pattern.
  *
  *	A matrix with an entry that is not finite is never factored: LU
  *	would spread the Inf or NaN into every solve, and the Newton
@@ -38,7 +41,9 @@
 #include "integrator/blocks.h"
 #include "integrator/constants.h"
 #include "integrator/dstoda_internal.h"
+#include "integrator/jacobian_kind.h"
 #include "integrator/routines.h"
+#include "integrator/sparse.h"
 #include "kivran/views.hpp"
 
 namespace {
@@ -65,6 +70,7 @@ struct Formation {
     kivran::IVec pivots;
     OdesolvDerivProc *f;
     OdesolvJacProc *jac;
+    OdesolvSparse *sparse;	/* the bound record (kinds 6 and 7) */
     int n;
     double hl0;			/* H*LZERO */
 };
@@ -292,6 +298,124 @@ finishBand(Formation &m, Band b)
     }
 }
 
+/*
+ * Kind 6: JAC writes the values of the caller's pattern into the record's
+ * zeroed output array; they go to their places in the iteration matrix,
+ * times -(H*l0), and the diagonal entries the caller's pattern lacks are
+ * 0.
+ */
+void
+sparseFromJacobian(Formation &m)
+{
+    OdesolvSparse *sp = m.sparse;
+    double *out = sp->jacOut.data();
+    double *values = sp->values.data();
+    const int *given = sp->givenPos.data();
+    for (int k = 0; k < sp->nnzGiven; ++k) {
+	out[k] = 0.0;
+    }
+    for (int k = 0; k < sp->nnz; ++k) {
+	values[k] = 0.0;
+    }
+    double t = m.is->TCUR;
+    int zero1 = 0, zero2 = 0, lead = sp->nnzGiven;
+    m.jac(m.neqArg, &t, m.y.base, &zero1, &zero2, out, &lead);
+    for (int k = 0; k < sp->nnzGiven; ++k) {
+	values[given[k]] = out[k] * -m.hl0;
+    }
+}
+
+/*
+ * Kind 7: the columns of each group perturbed together, one evaluation
+ * of f per group; each column's entries are the rows of its pattern,
+ * which no other column of the group shares.  The unperturbed values are
+ * restored from column 1 of the Nordsieck array, which equals Y.
+ */
+void
+sparseFromDifferences(Formation &m)
+{
+    OdesolvSparse *sp = m.sparse;
+    const double s = m.iterMatrix(1);
+    const double scale = minimumIncrementScale(m);
+    const CDMat z{m.nordsieck, m.ld};
+    const int *colPtr = sp->colPtr.data(), *rowInd = sp->rowInd.data();
+    const int *groupPtr = sp->groupPtr.data();
+    const int *groupCols = sp->groupCols.data();
+    double *values = sp->values.data();
+    const double *fs = m.fScratch.base, *f0 = m.savedF.base;
+    for (int g = 0; g < sp->groups; ++g) {
+	for (int q = groupPtr[g]; q < groupPtr[g + 1]; ++q) {
+	    const int j = groupCols[q] + 1;
+	    m.y(j) += increment(s, m.y(j), scale, m.ewt[j - 1]);
+	}
+	double t = m.is->TCUR;
+	m.f(m.neqArg, &t, m.y.base, m.fScratch.base);
+	for (int q = groupPtr[g]; q < groupPtr[g + 1]; ++q) {
+	    const int j = groupCols[q] + 1;
+	    m.y(j) = z(j, 1);
+	    const double r = increment(s, m.y(j), scale, m.ewt[j - 1]);
+	    const double c = -m.hl0 / r;
+	    for (int p = colPtr[j - 1]; p < colPtr[j]; ++p) {
+		values[p] = (fs[rowInd[p]] - f0[rowInd[p]]) * c;
+	    }
+	}
+    }
+    kivran::bumpCounter(m.is->NFE, sp->groups);
+}
+
+/*
+ * The record bound for this thread must be for N equations; the driver
+ * refuses to start or continue otherwise, so this only guards direct
+ * callers of the matrix routine.  JACERROR when it is not.
+ */
+bool
+sparseReady(Formation &m)
+{
+    if (m.sparse == nullptr || m.sparse->n != m.n) {
+	m.is->JACERROR = 1;
+	return false;
+    }
+    return true;
+}
+
+bool
+sparseIsFinite(const Formation &m)
+{
+    const double *values = m.sparse->values.data();
+    for (int k = 0; k < m.sparse->nnz; ++k) {
+	if (!std::isfinite(values[k])) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+/*
+ * Sparse kinds: the norm of J over the pattern, P := I + (-(H*l0)*J),
+ * factored by the sparse solver.  A matrix that is not finite is neither
+ * measured nor factored, and a singular one cannot be factored: JACERROR.
+ */
+void
+finishSparse(Formation &m)
+{
+    IntegratorState *is = m.is;
+    OdesolvSparse *sp = m.sparse;
+    if (!sparseIsFinite(m)) {
+	is->JACERROR = 1;
+	return;
+    }
+    m.ss->JACNORM = kivran::sparse::weightedNorm(sp, m.ewt)
+	    / std::fabs(m.hl0);
+    double *values = sp->values.data();
+    const int *diag = sp->diagPos.data();
+    for (int j = 0; j < m.n; ++j) {
+	values[diag[j]] += 1.0;
+    }
+    if (!kivran::sparse::factor(sp)) {
+	is->JACERROR = 1;
+    }
+}
+
 }   /* namespace */
 
 /*
@@ -303,18 +427,21 @@ finishBand(Formation &m, Band b)
  *	to column 1 of the Nordsieck array and SAVEDF = f(TCUR, Y).  The
  *	kind is ITERKIND: 1 full from JAC, 2 full from N difference
  *	quotients, 4 band from JAC, 5 band from grouped difference
- *	quotients.  FSCRATCH is N doubles of scratch.  Y is unchanged on
+ *	quotients, 6 sparse from JAC, 7 sparse from grouped difference
+ *	quotients (the sparse kinds in the record bound to the thread's
+ *	sparse slot).  FSCRATCH is N doubles of scratch.  Y is unchanged on
  *	return.
  *
- *	A user Jacobian (kinds 1 and 4) with an entry that is not finite,
+ *	A user Jacobian (kinds 1, 4 and 6) with an entry that is not finite,
  *	after scaling by H*LZERO, is replaced by difference quotients of
  *	the same storage; NJE still counts one formation.
  *
  *	State: NJE += 1; NFE += the evaluations of f; JACCURRENT := 1;
  *	JACNORM := weighted norm of J; JACERROR := 0, or 1 when P is
  *	singular (an exactly zero pivot; the factors are then unusable),
- *	when the matrix is still not finite (JACNORM then unchanged), or
- *	when ITERKIND names no matrix kind; in IS and SS.
+ *	when the matrix is still not finite (JACNORM then unchanged), when
+ *	ITERKIND names no matrix kind, or for a sparse kind when no record
+ *	for N equations is bound; in IS and SS.
  *
  *----------------------------------------------------------------------
  */
@@ -342,6 +469,8 @@ kivran::formIterationMatrix(IntegratorState *is, SwitchingState *ss,
     m.jac = JAC;
     m.n = is->NEQCUR;
     m.hl0 = is->H * is->LZERO;
+    m.sparse = kivran::isSparseKind(is->ITERKIND)
+	    ? kivran::sparse::current() : nullptr;
 
     kivran::bumpCounter(is->NJE, 1);
     is->JACERROR = 0;
@@ -374,6 +503,23 @@ kivran::formIterationMatrix(IntegratorState *is, SwitchingState *ss,
 	finishBand(m, b);
 	break;
     }
+    case ODESOLV_JT_SPARSE_USER:
+	if (!sparseReady(m)) {
+	    break;
+	}
+	sparseFromJacobian(m);
+	if (!sparseIsFinite(m)) {
+	    sparseFromDifferences(m);
+	}
+	finishSparse(m);
+	break;
+    case ODESOLV_JT_SPARSE_DQ:
+	if (!sparseReady(m)) {
+	    break;
+	}
+	sparseFromDifferences(m);
+	finishSparse(m);
+	break;
     default:
 	/* No matrix kind: nothing usable can be formed. */
 	is->JACERROR = 1;

@@ -9,7 +9,9 @@
 
 #include "integrator/blocks.h"
 #include "integrator/constants.h"
+#include "integrator/jacobian_kind.h"
 #include "integrator/routines.h"
+#include "integrator/sparse.h"
 #include "kivran/views.hpp"
 
 using kivran::kMatrixStart;
@@ -23,8 +25,12 @@ using kivran::kPivotStart;
  *	Overwrites RHS (NEQCUR doubles) with the solution of P*x = RHS,
  *	using the LU factors in ITERMATRIX from position 3 and the pivots
  *	from PIVOTS(21): band storage for ITERKIND 4 and 5 (ML, MU from
- *	PIVOTS(1), PIVOTS(2)), full storage otherwise.  Sets SOLVEERROR of
- *	IS to 0; the solve has no failure of its own.
+ *	PIVOTS(1), PIVOTS(2)), full storage for 1 and 2; for 6 and 7 the
+ *	factors in the sparse record bound to the thread.  Sets SOLVEERROR
+ *	of IS to 0; the dense and band solves have no failure of their own,
+ *	a sparse one that cannot be made (no factors, no record for N
+ *	equations) sets it to 1, which the step routine treats as a failed
+ *	corrector.
  *
  *----------------------------------------------------------------------
  */
@@ -39,8 +45,12 @@ kivran::solveIterationMatrix(IntegratorState *is, double *ITERMATRIX,
     const int job = 0;
     is->SOLVEERROR = 0;
 
-    if (is->ITERKIND == ODESOLV_JT_BAND_USER
-	    || is->ITERKIND == ODESOLV_JT_BAND_DQ) {
+    if (kivran::isSparseKind(is->ITERKIND)) {
+	OdesolvSparse *sp = kivran::sparse::current();
+	if (sp == nullptr || sp->n != n || !kivran::sparse::solve(sp, RHS)) {
+	    is->SOLVEERROR = 1;
+	}
+    } else if (kivran::isBandKind(is->ITERKIND)) {
 	const int ml = PIVOTS[0];
 	const int mu = PIVOTS[1];
 	const int lead = 2 * ml + mu + 1;

@@ -14,6 +14,7 @@ Tcl_ThreadDataKey Odesolvdls001_Key;
 Tcl_ThreadDataKey Odesolvdlsa01_Key;
 Tcl_ThreadDataKey Odesolvdlsr01_Key;
 Tcl_ThreadDataKey OdesolvXerrwd_Key;
+Tcl_ThreadDataKey OdesolvSparse_Key;
 
 /*
  *----------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "integrator/jacobian_kind.h"
 #include "kivran/odesolv.h"
 
 namespace kivran {
@@ -16,16 +17,20 @@ WorkLayout
 computeWorkLayout(const WorkLayoutInput &in)
 {
     WorkLayout w;
-    bool band = in.jt == ODESOLV_JT_BAND_USER || in.jt == ODESOLV_JT_BAND_DQ;
 
     w.offGLeft = kOptionalSlots + 1;
     w.offGRight = w.offGLeft + in.ng;
     w.offGTrial = w.offGLeft + 2 * in.ng;
     w.yhStart = w.offGLeft + 3 * in.ng;
     w.offIterMatrix = w.yhStart + (in.maxOrderBdf + 1) * in.yhLead;
-    w.lenIterMatrix = band
-	    ? (2 * in.ml + in.mu + 1) * in.neqCur + 2
-	    : in.neqCur * in.neqCur + 2;
+    /* The two scalars, then the matrix: a sparse one lives in its record. */
+    if (isBandKind(in.jt)) {
+	w.lenIterMatrix = (2 * in.ml + in.mu + 1) * in.neqCur + 2;
+    } else if (isSparseKind(in.jt)) {
+	w.lenIterMatrix = 2;
+    } else {
+	w.lenIterMatrix = in.neqCur * in.neqCur + 2;
+    }
     w.lastAdams = w.yhStart + (in.maxOrderAdams + 1) * in.yhLead - 1;
     w.lastBdf = w.offIterMatrix + w.lenIterMatrix - 1;
     w.lenRw = std::max(w.lastAdams, w.lastBdf) + 3 * in.neqCur;

@@ -22,7 +22,7 @@ struct WorkLayoutInput {
     std::int64_t neqCur;	/* NEQCUR, the current number of equations */
     std::int64_t yhLead;	/* YHLEAD, rows of the Nordsieck array */
     std::int64_t ng;		/* number of root functions */
-    int jt;			/* Jacobian type 1, 2, 4 or 5 */
+    int jt;			/* Jacobian type 1, 2, 4, 5, 6 or 7 */
     std::int64_t ml, mu;	/* half-bandwidths (JT 4 and 5 only) */
     std::int64_t maxOrderAdams;	/* MXORDN */
     std::int64_t maxOrderBdf;	/* MXORDS */

@@ -69,6 +69,8 @@ enum class MessageId {
     HmaxNotANumber,		/* 41 */
     HminNotFinite,		/* 42 */
     HminAboveHmax,		/* 43 */
+    SparseNotBound,		/* 44 */
+    SparseSizeDiffers,		/* 45 */
     /* Driver warnings. */
     HnilWarning,		/* 101 */
     HnilLimit,			/* 102 */
@@ -286,6 +288,12 @@ inline constexpr MessageEntry kMessages[] = {
     }},
     {MessageId::HminAboveHmax, 43, 0, 60, 1, {
 	line("DLSODAR-  HMIN (=R1) .gt. HMAX (=R2)", 40, 0, 2),
+    }},
+    {MessageId::SparseNotBound, 44, 0, 60, 1, {
+	line("DLSODAR-  JT (=I1) needs a sparse pattern record.", 50, 1, 0),
+    }},
+    {MessageId::SparseSizeDiffers, 45, 0, 60, 1, {
+	line("DLSODAR-  Sparse pattern is for I1 equations, NEQ = I2", 60, 2, 0),
     }},
     {MessageId::HnilWarning, 101, 0, 60, 3, {
 	line("DLSODAR-  Warning..Internal T(=R1) and H(=R2) are", 50),

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "jacobian_kind.h"
 #include "kivran/odesolv.h"
 #include "layout.h"
 
@@ -19,12 +20,6 @@ int
 asLength(std::int64_t len)
 {
     return (len > INT_MAX) ? 0 : static_cast<int>(len);
-}
-
-bool
-isBand(int jt)
-{
-    return jt == ODESOLV_JT_BAND_USER || jt == ODESOLV_JT_BAND_DQ;
 }
 
 /* A half-bandwidth the driver accepts: 0 .. NEQ - 1. */
@@ -44,11 +39,12 @@ validHalfBandwidth(int width, int neq)
  *	RWORK length needed for both methods at the default maximum orders
  *	(12 Adams, 5 BDF; smaller maximum orders need no more), for NEQ
  *	equations, NG root functions and the Jacobian type JT; ML and MU,
- *	the half-bandwidths, are read for JT 4 and 5 only.  The driver
- *	reports the same length in IWORK(17).  Returns 0 for inputs the
- *	driver refuses (NEQ < 1, NG < 0, JT not 1, 2, 4 or 5, a half-bandwidth
- *	outside 0 .. NEQ - 1) and when the length exceeds the largest 32-bit
- *	integer.
+ *	the half-bandwidths, are read for JT 4 and 5 only; JT 6 and 7 keep
+ *	their matrix in the sparse record, so RWORK needs no matrix area
+ *	for them.  The driver reports the same length in IWORK(17).  Returns
+ *	0 for inputs the driver refuses (NEQ < 1, NG < 0, JT not 1, 2, 4, 5,
+ *	6 or 7, a half-bandwidth outside 0 .. NEQ - 1) and when the length
+ *	exceeds the largest 32-bit integer.
  *
  *----------------------------------------------------------------------
  */
@@ -62,13 +58,13 @@ OdesolvLenrw(const int *NEQ, const int *NG, const int *JT, const int *ML,
 	return 0;
     }
     int ml = 0, mu = 0;
-    if (isBand(jt)) {
+    if (kivran::isBandKind(jt)) {
 	ml = *ML;
 	mu = *MU;
 	if (!validHalfBandwidth(ml, neq) || !validHalfBandwidth(mu, neq)) {
 	    return 0;
 	}
-    } else if (jt != ODESOLV_JT_FULL_USER && jt != ODESOLV_JT_FULL_DQ) {
+    } else if (!kivran::isMatrixKind(jt)) {
 	return 0;
     }
     return asLength(kivran::defaultRworkLength(neq, ng, jt, ml, mu));

@@ -162,9 +162,23 @@ CommandName(Func func, char *buffer, std::size_t size)
  * function the library defines, min and max, has an empty record), and
  * the implementations of the core commands.
  */
+/*
+ * The commands that the library's min and max call, as their bodies name
+ * them (the function double through expr): a body runs them as its own
+ * namespace resolves them, so a script that defines ::tcl::mathfunc::llength
+ * or redefines ::set changes what min and max do in Tcl.
+ */
+const char *const procCommandNames[] = {
+    "if", "llength", "return", "set", "foreach", "catch", "expr",
+    "tcl::mathfunc::double"
+};
+constexpr int kProcCommandCount =
+	sizeof(procCommandNames) / sizeof(procCommandNames[0]);
+
 struct Reference {
     Tcl_CmdInfo info[kFuncCount];
     Tcl_CmdInfo core[kCoreCount];
+    Tcl_CmdInfo procCommands[kProcCommandCount];	/* from ::tcl::mathfunc */
 };
 
 /*
@@ -309,6 +323,16 @@ CaptureReference()
 	    Tcl_GetCommandInfoFromToken(token, &reference.info[f]);
 	}
     }
+    Tcl_Namespace *mathfunc = Tcl_FindNamespace(fresh, "::tcl::mathfunc",
+	    nullptr, TCL_GLOBAL_ONLY);
+    for (int k = 0; k < kProcCommandCount; k++) {
+	std::memset(&reference.procCommands[k], 0, sizeof(Tcl_CmdInfo));
+	Tcl_Command token = mathfunc == nullptr ? nullptr
+		: Tcl_FindCommand(fresh, procCommandNames[k], mathfunc, 0);
+	if (token != nullptr) {
+	    Tcl_GetCommandInfoFromToken(token, &reference.procCommands[k]);
+	}
+    }
     /*
      * Client data of the fresh interpreter's own would not outlive it: such
      * a command is not called (none of these has any).
@@ -388,14 +412,68 @@ SameProcText(const LibraryProcs &procs, int f, const std::string &args,
     return procs.isProc[f] && args == procs.args[f] && body == procs.body[f];
 }
 
+/* Whether the command token has execution traces (or cannot tell). */
+bool
+ExecutionTraced(Tcl_Interp *interp, Tcl_Command token)
+{
+    tclutil::ObjRef full(Tcl_NewObj());
+    Tcl_GetCommandFullName(interp, token, full.get());
+    std::string traces;
+    return !CoreText(interp, CoreCommand::Trace,
+	    {Tcl_NewStringObj("info", -1), Tcl_NewStringObj("execution", -1),
+	    full.get()}, &traces) || !traces.empty();
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * ProcCommandsPristine --
+ *
+ *	Whether every command the library's min and max call resolves, from
+ *	the namespace of the procedure named by fullName, to the command a
+ *	fresh interpreter has there.  Execution traces on those commands are
+ *	not looked for: asking costs more than a short run, and a natively
+ *	evaluated min or max not entering them is a difference of counting,
+ *	as that of info cmdcount (see the manual).
+ *
+ *----------------------------------------------------------------------
+ */
+
+bool
+ProcCommandsPristine(Tcl_Interp *interp, const Reference &ref,
+	const std::string &fullName)
+{
+    std::size_t colons = fullName.rfind("::");
+    std::string nsName = colons == std::string::npos || colons == 0 ? "::"
+	    : fullName.substr(0, colons);
+    Tcl_Namespace *ns = Tcl_FindNamespace(interp, nsName.c_str(), nullptr,
+	    TCL_GLOBAL_ONLY);
+    if (ns == nullptr) {
+	return false;
+    }
+    for (int k = 0; k < kProcCommandCount; k++) {
+	const Tcl_CmdInfo &want = ref.procCommands[k];
+	Tcl_Command token = Tcl_FindCommand(interp, procCommandNames[k], ns, 0);
+	Tcl_CmdInfo info;
+	if (token == nullptr || want.objProc == nullptr
+		|| Tcl_GetCommandInfoFromToken(token, &info) == 0
+		|| info.objProc != want.objProc
+		|| info.objClientData != want.objClientData) {
+	    return false;
+	}
+    }
+    return true;
+}
+
 /*
  *----------------------------------------------------------------------
  *
  * SameAsReference --
  *
  *	Whether the command `token` of interp is built-in f: the same C
- *	implementation, or a procedure with the same arguments and body; and
- *	in either case without execution traces, which would see the calls.
+ *	implementation, or a procedure with the same arguments and body
+ *	whose own commands are pristine (ProcCommandsPristine); and in either
+ *	case without execution traces, which would see the calls.
  *
  *----------------------------------------------------------------------
  */
@@ -417,16 +495,13 @@ SameAsReference(Tcl_Interp *interp, const Reference &ref, int f,
 	same = CoreText(interp, CoreCommand::InfoArgs, {full}, &args)
 		&& CoreText(interp, CoreCommand::InfoBody, {full}, &body)
 		&& (SameProcText(KnownProcs(), f, args, body)
-		|| SameProcText(TheLibraryProcs(), f, args, body));
+		|| SameProcText(TheLibraryProcs(), f, args, body))
+		&& ProcCommandsPristine(interp, ref, Tcl_GetString(full));
     } else {
 	same = info.objProc == ref.info[f].objProc
 		&& info.objClientData == ref.info[f].objClientData;
     }
-    std::string traces;
-    same = same && CoreText(interp, CoreCommand::Trace,
-	    {Tcl_NewStringObj("info", -1), Tcl_NewStringObj("execution", -1),
-	    full}, &traces) && traces.empty();
-    return same;
+    return same && !ExecutionTraced(interp, token);
 }
 
 }   /* namespace */
@@ -435,6 +510,18 @@ const BuiltinInfo &
 Builtin(Func func)
 {
     return builtins[static_cast<int>(func)];
+}
+
+FuncMask
+CalledFunctions(const Expr &expr)
+{
+    FuncMask mask = 0;
+    for (const Node &node : expr.nodes) {
+	if (node.op == Op::Call && node.func != Func::Count) {
+	    mask |= MaskOf(node.func);
+	}
+    }
+    return mask;
 }
 
 bool

@@ -59,7 +59,7 @@ public:
     NodeId Sub(NodeId a, NodeId b);
     NodeId Mul(NodeId a, NodeId b);
     NodeId Div(NodeId a, NodeId b);
-    NodeId Pow(NodeId a, NodeId b);
+    NodeId Pow(NodeId a, NodeId b, bool asCall = false);
     NodeId Cond(NodeId c, NodeId a, NodeId b);
 
 private:
@@ -246,8 +246,9 @@ Builder::Div(NodeId a, NodeId b)
     return Make(Op::Div, {a, b});
 }
 
+/* a**b, or the call pow(a, b) (asCall), folded alike. */
 NodeId
-Builder::Pow(NodeId a, NodeId b)
+Builder::Pow(NodeId a, NodeId b, bool asCall)
 {
     if (IsZero(b)) {
 	return One();
@@ -258,7 +259,7 @@ Builder::Pow(NodeId a, NodeId b)
     if (IsConst(a) && IsConst(b)) {
 	return Real(std::pow(Value(a), Value(b)));
     }
-    return Make(Op::Pow, {a, b});
+    return asCall ? Call(Func::Pow, {a, b}) : Make(Op::Pow, {a, b});
 }
 
 NodeId
@@ -294,7 +295,7 @@ public:
 private:
     NodeId Kid(NodeId n, int i) const { return b.Kid(n, i); }
     NodeId Zero() { return b.Zero(); }
-    NodeId Power(NodeId n, NodeId u, NodeId v, bool asCall);
+    NodeId Power(NodeId n, NodeId u, NodeId v);
     NodeId Extremum(NodeId n, bool isMin);
     NodeId Call(NodeId n);
     template <typename Rule> NodeId OfOne(NodeId n, Rule rule);
@@ -346,7 +347,7 @@ Deriver::D(NodeId n)
 	return b.Sub(first, b.Div(b.Mul(u, dv), b.Mul(v, v)));
     }
     case Op::Pow:
-	return Power(n, Kid(n, 0), Kid(n, 1), false);
+	return Power(n, Kid(n, 0), Kid(n, 1));
     case Op::Cond:
 	return b.Cond(Kid(n, 0), D(Kid(n, 1)), D(Kid(n, 2)));
     case Op::Call:
@@ -382,14 +383,18 @@ Deriver::LogOf(NodeId u)
  *
  *	d(u^v) for u**v and pow(u, v), n being the power itself: v u^(v-1) u'
  *	for a constant exponent, u^v log(u) v' for a constant base, and
- *	u^v (v' log(u) + v u'/u) otherwise.  The lowered exponent is real, so
- *	u**(v-1) never becomes integer exponentiation.
+ *	u^v (v' log(u) + v u'/u) otherwise.  The lowered power is always the
+ *	call pow(u, v-1): Tcl's ** fails for a zero base and a negative
+ *	exponent ($y**0.5 is 0 at y = 0, but 0.0**-0.5 an error), where pow
+ *	gives the pole its infinity, and otherwise computes the same double
+ *	(a lowered exponent of 1 leaves u itself).  The lowered exponent is
+ *	real, so it never becomes integer exponentiation.
  *
  *----------------------------------------------------------------------
  */
 
 NodeId
-Deriver::Power(NodeId n, NodeId u, NodeId v, bool asCall)
+Deriver::Power(NodeId n, NodeId u, NodeId v)
 {
     NodeId du = D(u), dv = D(v);
     bool constBase = b.IsZero(du);
@@ -399,8 +404,7 @@ Deriver::Power(NodeId n, NodeId u, NodeId v, bool asCall)
     }
     if (constExponent) {
 	NodeId lowered = b.Sub(v, b.One());
-	NodeId power = asCall ? b.Call(Func::Pow, {u, lowered})
-		: b.Pow(u, lowered);
+	NodeId power = b.Pow(u, lowered, true);
 	return b.Mul(b.Mul(v, power), du);
     }
     if (constBase) {
@@ -541,7 +545,7 @@ Deriver::Call(NodeId n)
     case R::Minimum:
 	return Extremum(n, true);
     case R::Power:
-	return Power(n, Kid(n, 0), Kid(n, 1), true);
+	return Power(n, Kid(n, 0), Kid(n, 1));
     case R::Sin:
 	return OfOne(n, [&](NodeId u, NodeId du) {
 	    return b.Mul(b.Call(Func::Cos, {u}), du);

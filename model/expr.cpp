@@ -61,35 +61,6 @@ Expr::AddBinary(Op op, std::int32_t a, std::int32_t b)
     return Add(node, children, 2);
 }
 
-const char *
-RefusalText(Refusal refusal)
-{
-    switch (refusal) {
-    case Refusal::None:
-    case Refusal::Syntax:
-	return "syntax error or unsupported operator";
-    case Refusal::Empty:
-	return "missing operand or empty expression";
-    case Refusal::TooDeep:
-	return "nested too deeply";
-    case Refusal::CommandSubstitution:
-	return "command substitution";
-    case Refusal::UnknownFunction:
-	return "unknown function or one that is not the built-in here";
-    case Refusal::FunctionArity:
-	return "wrong number of arguments to a function";
-    case Refusal::ConstantError:
-	return "a constant part fails to evaluate";
-    case Refusal::ConstantNotNumber:
-	return "a constant that is not a finite number";
-    case Refusal::BigInteger:
-	return "an integer too large to compute with exactly";
-    case Refusal::IntegerArithmetic:
-	return "integer arithmetic that depends on the state";
-    }
-    return "unsupported expression";
-}
-
 std::int32_t
 NameTable::StateIndex(const std::string &name) const
 {

@@ -115,12 +115,6 @@ enum class Refusal : std::uint8_t {
     TooDeep			/* nesting beyond the compiler's limits */
 };
 
-/*
- * Why an expression was refused, as the messages say it ("cannot
- * differentiate ...", and what ::kivran::linalg reports).
- */
-const char *RefusalText(Refusal refusal);
-
 /* A node, child-list or instruction index (never negative) as a position. */
 inline std::size_t
 Pos(std::int32_t index)
@@ -222,8 +216,10 @@ struct ParseResult {
 
 /*
  * Compiles the text of a Tcl expression object into *out.  Constants are
- * folded by the interpreter (its result, error information and the
- * object's own representation are left as they were).  On a refusal
+ * folded by Tcl's evaluator in an interpreter of the thread's own, so that
+ * interp (the script's), its result, error information, ::errorCode and
+ * ::errorInfo and their traces, and the object's own representation are
+ * left as they were.  On a refusal
  * *out holds whatever was parsed and must not be used.
  */
 ParseResult ParseExpression(Tcl_Interp *interp, Tcl_Obj *exprObj,

@@ -26,14 +26,6 @@ namespace {
 /* Text of a structurally zero entry, shared by all of them. */
 const char *const zeroEntry = "0.0";
 
-/* Error-code words, one per kind of failure. */
-const char *const codeSyntax = "SYNTAX";
-const char *const codeSubst = "SUBST";
-const char *const codeFunction = "FUNCTION";
-const char *const codeConstant = "CONSTANT";
-const char *const codeOperator = "OPERATOR";
-const char *const codeVariable = "VARIABLE";
-
 /*
  *----------------------------------------------------------------------
  *
@@ -64,8 +56,9 @@ EntryText(const Expr &expr, std::int32_t n, const NameTable &names,
  * RowOf --
  *
  *	Differentiates one parsed expression, the derivative of state row,
- *	and appends to out an entry for each state variable it mentions.
- *	Returns false with failure's reason set.
+ *	and appends to out an entry for each state variable it mentions;
+ *	adds the functions the row relies on to *functions.  Returns false
+ *	with the failure filled in.
  *
  *----------------------------------------------------------------------
  */
@@ -75,7 +68,7 @@ RowOf(Tcl_Interp *interp, Expr &expr, std::int32_t row,
 	const NameTable &names,
 	const std::unordered_set<std::string> &stateSet,
 	std::vector<char> &seen, SparseJacobian *out,
-	JacobianFailure *failure)
+	JacobianFailure *failure, FuncMask *functions)
 {
     if (MayAliasState(expr, stateSet)) {
 	RefuseAlias(failure);
@@ -93,6 +86,7 @@ RowOf(Tcl_Interp *interp, Expr &expr, std::int32_t row,
     if (!AllBuiltIn(interp, called, failure)) {
 	return false;
     }
+    *functions |= called;
 
     for (std::size_t i = 0; i < states.size(); i++) {
 	std::string text;
@@ -141,17 +135,6 @@ WithoutGlobalPrefix(const std::string &name)
     return name.substr(begin >= 2 ? begin : 0);
 }
 
-/*
- *----------------------------------------------------------------------
- *
- * DescribeRefusal --
- *
- *	Why the parser refused an expression, in the terms of the message,
- *	with the word of its error code.
- *
- *----------------------------------------------------------------------
- */
-
 bool
 MayAliasState(const Expr &expr, const std::unordered_set<std::string> &states)
 {
@@ -166,31 +149,8 @@ MayAliasState(const Expr &expr, const std::unordered_set<std::string> &states)
 void
 DescribeRefusal(Refusal refusal, JacobianFailure *failure)
 {
-    const char *code = codeSyntax;
-    switch (refusal) {
-    case Refusal::None:
-    case Refusal::Syntax:
-    case Refusal::Empty:
-    case Refusal::TooDeep:
-	break;
-    case Refusal::CommandSubstitution:
-	code = codeSubst;
-	break;
-    case Refusal::UnknownFunction:
-    case Refusal::FunctionArity:
-	code = codeFunction;
-	break;
-    case Refusal::ConstantError:
-    case Refusal::ConstantNotNumber:
-    case Refusal::BigInteger:
-	code = codeConstant;
-	break;
-    case Refusal::IntegerArithmetic:
-	code = codeOperator;
-	break;
-    }
-    failure->reason = RefusalText(refusal);
-    failure->code = code;
+    failure->problem = DiffProblem::Refused;
+    failure->refusal = refusal;
 }
 
 void
@@ -228,37 +188,20 @@ AllBuiltIn(Tcl_Interp *interp, FuncMask called, JacobianFailure *failure)
 	    break;
 	}
     }
-    failure->reason = "is not the built-in one";
-    failure->code = codeFunction;
+    failure->problem = DiffProblem::NotBuiltIn;
     return false;
-}
-
-FuncMask
-CalledFunctions(const Expr &expr)
-{
-    FuncMask called = 0;
-    for (const Node &node : expr.nodes) {
-	if (node.op == Op::Call) {
-	    called |= MaskOf(node.func);
-	}
-    }
-    return called;
 }
 
 void
 RefuseAlias(JacobianFailure *failure)
 {
-    failure->reason = "a variable that may be a state variable under"
-	    " another name";
-    failure->code = codeVariable;
+    failure->problem = DiffProblem::Alias;
 }
 
 void
 RefuseNoText(JacobianFailure *failure)
 {
-    failure->reason = "a derivative has no exact text (a constant"
-	    " that is not finite, or a variable name)";
-    failure->code = codeConstant;
+    failure->problem = DiffProblem::NoText;
 }
 
 SparseJacobian::~SparseJacobian()
@@ -277,8 +220,10 @@ SparseJacobian::Add(std::int32_t row, std::int32_t col, Tcl_Obj *expression)
 
 bool
 BuildSparseJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
-	const char *indVarName, SparseJacobian *out, JacobianFailure *failure)
+	const char *indVarName, SparseJacobian *out, JacobianFailure *failure,
+	FuncMask *functions)
 {
+    FuncMask relied = 0;
     NameTable names;
     std::unordered_set<std::string> stateSet;
     ModelNames(neq, elems, indVarName, &names, &stateSet);
@@ -293,7 +238,7 @@ BuildSparseJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
 	    DescribeRefusal(parsed.refusal, failure);
 	} else {
 	    ok = RowOf(interp, expr, static_cast<std::int32_t>(j), names,
-		    stateSet, seen, out, failure);
+		    stateSet, seen, out, failure, &relied);
 	}
 	if (!ok) {
 	    failure->expression = expression;
@@ -303,6 +248,9 @@ BuildSparseJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
 	    out->entries.clear();
 	    return false;
 	}
+    }
+    if (functions != nullptr) {
+	*functions = relied;
     }
     return true;
 }
@@ -396,11 +344,11 @@ PatternOfRows(Tcl_Obj *rows, Tcl_Size neq, Pattern *out)
 
 Tcl_Obj *
 BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
-	const char *indVarName, JacobianFailure *failure)
+	const char *indVarName, JacobianFailure *failure, FuncMask *functions)
 {
     SparseJacobian sparse;
     if (!BuildSparseJacobian(interp, neq, elems, indVarName, &sparse,
-	    failure)) {
+	    failure, functions)) {
 	return nullptr;
     }
     Tcl_Obj *zero = Tcl_NewStringObj(zeroEntry, -1);
@@ -423,29 +371,6 @@ BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
     }
     Tcl_DecrRefCount(zero);
     return result;
-}
-
-void
-SetDifferentiationError(Tcl_Interp *interp, const JacobianFailure &failure,
-	const char *command)
-{
-    Tcl_Obj *message = Tcl_NewStringObj("cannot differentiate \"", -1);
-    Tcl_AppendStringsToObj(message, Tcl_GetString(failure.expression),
-	    "\": ", static_cast<char *>(nullptr));
-    if (failure.function != nullptr) {
-	Tcl_AppendStringsToObj(message, "function \"", failure.function,
-		"\" ", static_cast<char *>(nullptr));
-    }
-    Tcl_AppendToObj(message, failure.reason, -1);
-    Tcl_SetObjResult(interp, message);
-    Tcl_SetErrorCode(interp, "KIVRAN", command, failure.code,
-	    static_cast<char *>(nullptr));
-}
-
-void
-SetJacobianError(Tcl_Interp *interp, const JacobianFailure &failure)
-{
-    SetDifferentiationError(interp, failure, "JACOBIAN");
 }
 
 }   /* namespace model */

@@ -14,6 +14,7 @@
 #ifndef KIVRAN_MODEL_JACOBIAN_H
 #define KIVRAN_MODEL_JACOBIAN_H
 
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -26,12 +27,25 @@
 namespace kivran {
 namespace model {
 
-/* Why a model has no symbolic Jacobian. */
+/* What stops the differentiation of an expression. */
+enum class DiffProblem : std::uint8_t {
+    Refused,			/* the parser refused it: see refusal */
+    Alias,			/* a variable may be a state variable under
+				 * another name */
+    NotBuiltIn,			/* a function the derivative calls is not
+				 * the built-in here: see function */
+    NoText			/* a derivative has no exact text */
+};
+
+/*
+ * Why a model has no symbolic Jacobian.  The command layer turns it into
+ * the message and error code (binding/messages.h).
+ */
 struct JacobianFailure {
     Tcl_Obj *expression = nullptr;	/* the expression refused (not held) */
-    const char *reason = nullptr;	/* what in it, for the message */
-    const char *code = nullptr;	/* last word of the error code */
-    const char *function = nullptr;	/* the function concerned, or null */
+    DiffProblem problem = DiffProblem::Refused;
+    Refusal refusal = Refusal::None;	/* Refused: the parser's reason */
+    const char *function = nullptr;	/* NotBuiltIn: its name */
 };
 
 /*
@@ -69,7 +83,7 @@ public:
  */
 bool BuildSparseJacobian(Tcl_Interp *interp, Tcl_Size neq,
 	Tcl_Obj *const *elems, const char *indVarName, SparseJacobian *out,
-	JacobianFailure *failure);
+	JacobianFailure *failure, FuncMask *functions = nullptr);
 
 /* The pattern of a sparse Jacobian's entries. */
 void PatternOfEntries(const SparseJacobian &jacobian, Pattern *out);
@@ -102,25 +116,14 @@ void PatternOfReads(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
  * variable; function names resolve in the interpreter's current
  * namespace.  Returns a new list object (no reference held) or null with
  * *failure filled in.  Runs no script and leaves the interpreter result
- * as it was.
+ * as it was.  With functions not null, a Jacobian comes with the mask of
+ * the functions its entries rely on (the model's, whose rules gave them,
+ * and those the rules introduced): the entries are right only while all
+ * of these are the built-ins.
  */
 Tcl_Obj *BuildJacobian(Tcl_Interp *interp, Tcl_Size neq,
 	Tcl_Obj *const *elems, const char *indVarName,
-	JacobianFailure *failure);
-
-/*
- * Sets the interpreter result and error code for a failure:
- *	cannot differentiate "expr": reason
- * with the error code {KIVRAN JACOBIAN code}.
- */
-void SetJacobianError(Tcl_Interp *interp, const JacobianFailure &failure);
-
-/*
- * The same message, with the error code {KIVRAN command code} for a
- * command other than ::kivran::jacobian that differentiates the model.
- */
-void SetDifferentiationError(Tcl_Interp *interp,
-	const JacobianFailure &failure, const char *command);
+	JacobianFailure *failure, FuncMask *functions = nullptr);
 
 /*
  * Pieces of the Jacobian's construction that other derivative tables of
@@ -143,7 +146,7 @@ bool MayAliasState(const Expr &expr,
 void RefuseAlias(JacobianFailure *failure);
 void RefuseNoText(JacobianFailure *failure);
 
-/* Why the parser refused an expression: failure's reason and code. */
+/* The parser refused an expression for that reason. */
 void DescribeRefusal(Refusal refusal, JacobianFailure *failure);
 
 /*
@@ -154,12 +157,9 @@ void DescribeRefusal(Refusal refusal, JacobianFailure *failure);
 void MentionedStates(const Expr &expr, std::vector<char> &seen,
 	std::vector<std::int32_t> &states);
 
-/* The functions a parsed expression calls. */
-FuncMask CalledFunctions(const Expr &expr);
-
 /*
  * True when every function in called is the built-in one in the
- * interpreter's current namespace; false with failure's reason set.
+ * interpreter's current namespace; false with the failure filled in.
  */
 bool AllBuiltIn(Tcl_Interp *interp, FuncMask called,
 	JacobianFailure *failure);

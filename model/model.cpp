@@ -18,19 +18,6 @@ namespace kivran {
 namespace model {
 namespace {
 
-/* Built-ins called anywhere in a parsed (possibly refused) expression. */
-FuncMask
-BuiltinsCalled(const Expr &e)
-{
-    FuncMask mask = 0;
-    for (const Node &node : e.nodes) {
-	if (node.op == Op::Call && node.func != Func::Count) {
-	    mask |= MaskOf(node.func);
-	}
-    }
-    return mask;
-}
-
 /*
  * The slot of an other variable in the model's table, added when new;
  * slots maps each name to its slot, so that a large model finds its names
@@ -119,7 +106,7 @@ CompiledModel::CompileOne(Tcl_Interp *interp, Tcl_Obj *exprObj,
     out->refusal = parsed.refusal;
     out->intVarsOk = parsed.intVarsOk;
     if (parsed.complete) {
-	out->funcs = BuiltinsCalled(e);
+	out->funcs = CalledFunctions(e);
 	std::vector<std::int32_t> slots;
 	for (const std::string &name : e.vars) {
 	    slots.push_back(VarSlot(varNames, varSlotOf_, name));

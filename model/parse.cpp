@@ -2,8 +2,8 @@
  * parse.cpp --
  *
  *	The model compiler's front end: reads the text of one Tcl expression
- *	into the parsed form of expr.h, folds its constant parts with the
- *	interpreter's own evaluator, and gives every node Tcl's type.  The
+ *	into the parsed form of expr.h, folds its constant parts with Tcl's
+ *	own evaluator, and gives every node Tcl's type.  The
  *	parser follows Tcl's precedence for the operators it knows:
  *	    ?:  <  ||  <  &&  <  == !=  <  < <= > >=  <  + -  <  * / %
  *	    <  **  <  unary - + !
@@ -23,7 +23,6 @@
 
 #include "model/builtins.h"
 #include "model/expr.h"
-#include "tclutil/interp_state.h"
 #include "tclutil/obj_ref.h"
 #include "model/operators.h"
 
@@ -44,6 +43,50 @@ constexpr int kMaxNesting = 64;
  * Deeper expressions are evaluated by Tcl.
  */
 constexpr std::int32_t kMaxDepth = 1000;
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * FoldingInterp --
+ *
+ *	The interpreter that constants are folded in: one per thread, made
+ *	at its first use and deleted when the thread ends.  A constant part
+ *	holds only numbers and operators, which no script can redefine, so
+ *	any interpreter computes it as the script's own would; but a failing
+ *	one (08, 1/0) sets ::errorCode and ::errorInfo of the interpreter it
+ *	runs in and fires their traces, which creating a solver must not do
+ *	to the script's.
+ *
+ *----------------------------------------------------------------------
+ */
+
+struct FoldingData {
+    Tcl_Interp *interp;		/* null until the first fold */
+};
+
+Tcl_ThreadDataKey foldingKey;
+
+void
+DeleteFoldingInterp(void *clientData)
+{
+    FoldingData *data = static_cast<FoldingData *>(clientData);
+    if (data->interp != nullptr) {
+	Tcl_DeleteInterp(data->interp);
+	data->interp = nullptr;
+    }
+}
+
+Tcl_Interp *
+FoldingInterp()
+{
+    FoldingData *data = static_cast<FoldingData *>(
+	    Tcl_GetThreadData(&foldingKey, sizeof(FoldingData)));
+    if (data->interp == nullptr) {
+	data->interp = Tcl_CreateInterp();
+	Tcl_CreateThreadExitHandler(DeleteFoldingInterp, data);
+    }
+    return data->interp;
+}
 
 /* The interpreter's object types, looked up by name (public API). */
 struct TclTypes {
@@ -225,18 +268,15 @@ FastLiteral(const char *text, std::size_t length, Folded *out)
  */
 class Parser {
 public:
-    Parser(Tcl_Interp *interp, const char *text, std::size_t length,
-	    const NameTable &names, Expr *out)
-	: quiet_(interp, TCL_OK, false), text_(text), length_(length), names_(names),
-	  e_(*out)
+    Parser(const char *text, std::size_t length, const NameTable &names,
+	    Expr *out)
+	: text_(text), length_(length), names_(names), e_(*out)
     {
     }
 
     ParseResult Run();
 
 private:
-    /* Folding constants must leave no trace in the interpreter. */
-    tclutil::SavedInterpState quiet_;
     const char *text_;
     std::size_t length_;
     std::size_t pos_ = 0;
@@ -733,7 +773,7 @@ Parser::ParseCall()
 Folded
 Parser::FoldText(std::size_t start, std::size_t end, Refusal *why)
 {
-    Tcl_Interp *interp = quiet_.Save();
+    Tcl_Interp *interp = FoldingInterp();
     tclutil::ObjRef text(Tcl_NewStringObj(text_ + start,
 	    static_cast<Tcl_Size>(end - start)));
     Tcl_Obj *value = nullptr;
@@ -935,7 +975,7 @@ Parser::Run()
 	    tclutil::ObjRef text(Tcl_NewStringObj(text_,
 		    static_cast<Tcl_Size>(length_)));
 	    double value = 0.0;
-	    int code = Tcl_ExprDoubleObj(quiet_.Save(), text.get(), &value);
+	    int code = Tcl_ExprDoubleObj(FoldingInterp(), text.get(), &value);
 	    if (code != TCL_OK) {
 		return result_;
 	    }
@@ -965,6 +1005,7 @@ ParseResult
 ParseExpressionText(Tcl_Interp *interp, const char *text, std::size_t length,
 	const NameTable &names, Expr *out)
 {
+    static_cast<void>(interp);	/* untouched: folding has its own */
     for (std::size_t k = 0; k < length; k++) {
 	if (text[k] == '[') {
 	    ParseResult refused;
@@ -973,7 +1014,7 @@ ParseExpressionText(Tcl_Interp *interp, const char *text, std::size_t length,
 	    return refused;
 	}
     }
-    Parser parser(interp, text, length, names, out);
+    Parser parser(text, length, names, out);
     return parser.Run();
 }
 

@@ -23,55 +23,6 @@ namespace kivran {
 namespace model {
 namespace {
 
-/*
- * The message and error-code word of each problem: the message is head,
- * the name concerned, middle, and where the failure has one, the other
- * name and tail.
- */
-struct ProblemText {
-    SensitivityProblem problem;
-    const char *word;
-    const char *head;
-    const char *middle;
-    const char *tail;
-};
-
-constexpr ProblemText problemTexts[] = {
-    {SensitivityProblem::None, "NONE", "", "", ""},
-    {SensitivityProblem::Repeated, "REPEATED", "parameter \"",
-	    "\" is given more than once", ""},
-    {SensitivityProblem::Unused, "UNUSED", "\"",
-	    "\" is neither a state variable nor read by the model: its"
-	    " sensitivities would be identically zero", ""},
-    {SensitivityProblem::IndependentVariable, "INDVAR", "\"",
-	    "\" is the independent variable, not a parameter", ""},
-    {SensitivityProblem::Alias, "ALIAS", "parameter \"",
-	    "\" may be read by the model under another name, \"", "\""},
-    {SensitivityProblem::ArrayClash, "ARRAY", "array name \"",
-	    "\" clashes with the model's variable \"", "\""},
-    {SensitivityProblem::Differentiation, "DIFFERENTIATE", "", "", ""},
-};
-
-constexpr bool
-ProblemTextsInOrder()
-{
-    int k = 0;
-    for (const ProblemText &entry : problemTexts) {
-	if (static_cast<int>(entry.problem) != k++) {
-	    return false;
-	}
-    }
-    return true;
-}
-
-static_assert(sizeof(problemTexts) / sizeof(problemTexts[0])
-	== static_cast<std::size_t>(SensitivityProblem::Differentiation) + 1,
-	"one text per problem");
-static_assert(ProblemTextsInOrder(), "the texts follow SensitivityProblem");
-
-/* Command word of the error codes. */
-const char *const commandWord = "SENSITIVITY";
-
 /* Fills in a problem with the name concerned and, maybe, another. */
 bool
 Fail(SensitivityFailure *failure, SensitivityProblem problem,
@@ -388,26 +339,6 @@ BuildSensitivities(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
 	}
     }
     return result;
-}
-
-void
-SetSensitivityError(Tcl_Interp *interp, const SensitivityFailure &failure)
-{
-    if (failure.problem == SensitivityProblem::Differentiation) {
-	SetDifferentiationError(interp, failure.refusal, commandWord);
-	return;
-    }
-    const ProblemText &text = problemTexts[static_cast<int>(failure.problem)];
-    Tcl_Obj *message = Tcl_NewStringObj(text.head, -1);
-    Tcl_AppendStringsToObj(message, failure.name.c_str(), text.middle,
-	    static_cast<char *>(nullptr));
-    if (!failure.other.empty()) {
-	Tcl_AppendStringsToObj(message, failure.other.c_str(), text.tail,
-		static_cast<char *>(nullptr));
-    }
-    Tcl_SetObjResult(interp, message);
-    Tcl_SetErrorCode(interp, "KIVRAN", commandWord, text.word,
-	    failure.name.c_str(), static_cast<char *>(nullptr));
 }
 
 }   /* namespace model */

@@ -29,7 +29,10 @@
 namespace kivran {
 namespace model {
 
-/* What is wrong with a sensitivity request (None: nothing). */
+/*
+ * What is wrong with a sensitivity request (None: nothing); the command
+ * layer words the message and error code of each (binding/messages.h).
+ */
 enum class SensitivityProblem {
     None,
     Repeated,		/* a parameter named twice */
@@ -61,13 +64,6 @@ Tcl_Obj *BuildSensitivities(Tcl_Interp *interp, Tcl_Size neq,
 	Tcl_Obj *const *elems, const char *indVarName,
 	const std::vector<std::string> &parameters,
 	const std::string &arrayName, SensitivityFailure *failure);
-
-/*
- * Sets the interpreter result and the error code {KIVRAN SENSITIVITY
- * word ...} for a failure.
- */
-void SetSensitivityError(Tcl_Interp *interp,
-	const SensitivityFailure &failure);
 
 }   /* namespace model */
 }   /* namespace kivran */

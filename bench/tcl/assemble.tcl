@@ -62,6 +62,10 @@ set rk [readFile [file join $dir rk_compare.md]]
 set memory [readFile [file join $dir memory.md]]
 set models [readFile [file join $dir tcl_models.md]]
 set symbolic [readFile [file join $dir symbolic_jacobian.md]]
+set sensitivity "(not run)"
+if {[file exists [file join $dir sensitivity.md]]} {
+    set sensitivity [readFile [file join $dir sensitivity.md]]
+}
 
 # --- Summary ------------------------------------------------------------
 set summary {}
@@ -122,6 +126,19 @@ foreach row [tableRows $rk "| problem |"] {
     lappend summary "| $problem | $kd | $kt ($knfe f evals) | $rt ($rnfe f evals)\
 	    | $tratio | $fratio |"
 }
+set sensRows [tableRows $sensitivity "| solver | sensitivity atol |"]
+if {[llength $sensRows]} {
+    lappend summary "\nForward sensitivities of Robertson to its three rate\
+	    constants, t = 0 .. 4e10, rtol 1e-4 (Kivran from Tcl with\
+	    \`::kivran::sensitivity\`, CVODES with analytic df/dp; error: largest\
+	    relative error of dy/dp against a tight reference):\n"
+    lappend summary "| solver | sensitivity atol | time | steps | f evals\
+	    | dy/dp error at 4e10 |" "|---|---|---|---|---|---|"
+    foreach row $sensRows {
+	lassign $row solver atol time create steps nfe nfse nje atEnd
+	lappend summary "| $solver | $atol | $time us | $steps | $nfe | $atEnd |"
+    }
+}
 foreach row [tableRows $memory "| Jacobian |"] {
     lassign $row jac n base compiled created expected firstRun secondRun
     if {$n == 1000} {
@@ -144,7 +161,9 @@ lappend results "The same work, per evaluation, through the C calls of the\
 	evaluation (\`list \[expr {e1}\] \[expr {e2}\] ...\`), with \`run\`\
 	of a solver of the same model timed in the same process, interleaved\
 	(\`kivran_tcl_api_cost\`):\n"
-lappend results "$apiCost\n" "$models\n" "$rk\n" "$symbolic\n" "$memory"
+lappend results "$apiCost\n" "$models\n" "$rk\n" "$symbolic\n"
+lappend results "### Forward sensitivities against CVODES\n" "$sensitivity\n"
+lappend results "$memory"
 
 # --- Splice into the target ---------------------------------------------
 proc splice {text name body} {

@@ -66,7 +66,9 @@ enum {
     ODESOLV_JT_FULL_USER = 1,
     ODESOLV_JT_FULL_DQ = 2,
     ODESOLV_JT_BAND_USER = 4,
-    ODESOLV_JT_BAND_DQ = 5
+    ODESOLV_JT_BAND_DQ = 5,
+    ODESOLV_JT_SPARSE_USER = 6,		/* sparse, JAC fills the pattern's values */
+    ODESOLV_JT_SPARSE_DQ = 7		/* sparse, grouped difference quotients */
 };
 
 /*
@@ -156,7 +158,12 @@ enum {
 /* F: YDOT(1..NEQ(1)) := f(T, Y). */
 typedef void OdesolvDerivProc(int *NEQ, double *T, double *Y, double *YDOT);
 
-/* JAC: JACOUT(i, j) := df(i)/dy(j) (full) or band storage (JT 4). */
+/*
+ * JAC: JACOUT(i, j) := df(i)/dy(j) (full, JACLEAD rows), band storage
+ * (JT 4), or for JT 6 the NNZ values of the sparse pattern, in the order
+ * of the COLPTR and ROWIND given to OdesolvSparseCreate (*JACLEAD is NNZ,
+ * ML and MU point to 0).  JACOUT is zeroed before every call.
+ */
 typedef void OdesolvJacProc(int *NEQ, double *T, double *Y, int *ML, int *MU,
 	double *JACOUT, int *JACLEAD);
 
@@ -290,6 +297,49 @@ KIVRAN_EXPORT extern Tcl_ThreadDataKey Odesolvdls001_Key;
 KIVRAN_EXPORT extern Tcl_ThreadDataKey Odesolvdlsa01_Key;
 KIVRAN_EXPORT extern Tcl_ThreadDataKey Odesolvdlsr01_Key;
 KIVRAN_EXPORT extern Tcl_ThreadDataKey OdesolvXerrwd_Key;
+/* The sparse pattern record of JT 6 and 7 (null when none is bound). */
+KIVRAN_EXPORT extern Tcl_ThreadDataKey OdesolvSparse_Key;
+
+/*
+ * ------------------------------------------------------------------------
+ * Sparse iteration matrix (JT 6 and 7).  The pattern of the Jacobian, in
+ * compressed-column form, 0-based: column j (0 .. NEQ-1) holds the rows
+ * ROWIND(COLPTR(j)) .. ROWIND(COLPTR(j+1)-1), strictly increasing;
+ * COLPTR(0) = 0 and COLPTR(NEQ) = NNZ.  The record made from it holds the
+ * iteration matrix (the pattern plus any missing diagonal), its symbolic
+ * analysis by the sparse direct solver (a fill-reducing ordering, computed
+ * once), the numeric factors, and the column groups of the
+ * difference-quotient Jacobian (structurally independent columns, by a
+ * greedy colouring, computed once).  Creating it allocates; the driver
+ * allocates nothing beyond the solver's own factors.  The caller owns the
+ * record and binds it to the thread's slot OdesolvSparse_Key around every
+ * driver call that uses JT 6 or 7 (kivran::ScopedBinding takes it as its
+ * last argument).  One record serves one problem at a time.
+ * ------------------------------------------------------------------------
+ */
+
+typedef struct OdesolvSparse OdesolvSparse;
+
+/* Results of OdesolvSparseCreate (0 success). */
+enum {
+    ODESOLV_SPARSE_OK = 0,
+    ODESOLV_SPARSE_BAD_SIZE = 1,	/* NEQ < 1 or NNZ < 0 */
+    ODESOLV_SPARSE_BAD_PATTERN = 2,	/* COLPTR or ROWIND malformed */
+    ODESOLV_SPARSE_NO_MEMORY = 3,
+    ODESOLV_SPARSE_ANALYSIS = 4		/* the solver's analysis failed */
+};
+
+/* Positions (1-based) in the INFO array of OdesolvSparseQuery. */
+enum {
+    ODESOLV_SPINFO_NEQ = 1,		/* number of equations */
+    ODESOLV_SPINFO_NNZ = 2,		/* entries of the given pattern */
+    ODESOLV_SPINFO_NNZITER = 3,		/* entries of the iteration matrix */
+    ODESOLV_SPINFO_GROUPS = 4,		/* column groups of the quotients */
+    ODESOLV_SPINFO_FACTORS = 5,		/* full factorisations so far */
+    ODESOLV_SPINFO_REFACTORS = 6,	/* refactorisations so far */
+    ODESOLV_SPINFO_LUNZ = 7,		/* entries of L + U, last factors */
+    ODESOLV_SPINFO_COUNT = 7
+};
 
 /*
  * ------------------------------------------------------------------------
@@ -317,11 +367,24 @@ KIVRAN_EXPORT void *OdesolvGetCommon(const char *NAME, Tcl_ThreadDataKey *KEY,
 /*
  * Work-array lengths for both methods at the default maximum orders: LRW
  * for NEQ, NG, JT and (JT 4 and 5 only) ML, MU; LIW for NEQ.  0 when the
- * driver would refuse the inputs or the length does not fit an int.
+ * driver would refuse the inputs or the length does not fit an int.  For
+ * JT 6 and 7 the matrix lives in the sparse record, so RWORK holds no
+ * matrix area.
  */
 KIVRAN_EXPORT int OdesolvLenrw(const int *NEQ, const int *NG, const int *JT,
 	const int *ML, const int *MU);
 KIVRAN_EXPORT int OdesolvLeniw(const int *NEQ);
+
+/*
+ * The sparse pattern record: *SPARSE := a new record (null on failure);
+ * returns an ODESOLV_SPARSE_ code.  Free releases it and sets *SPARSE to
+ * null (a null record is accepted).  Query fills INFO(1 ..
+ * ODESOLV_SPINFO_COUNT); returns 0, or 1 for a null record.
+ */
+KIVRAN_EXPORT int OdesolvSparseCreate(const int *NEQ, const int *NNZ,
+	const int *COLPTR, const int *ROWIND, OdesolvSparse **SPARSE);
+KIVRAN_EXPORT int OdesolvSparseFree(OdesolvSparse **SPARSE);
+KIVRAN_EXPORT int OdesolvSparseQuery(OdesolvSparse *const *SPARSE, int *INFO);
 
 /* REALSAVE: 245 doubles; INTSAVE: 55 integers; JOB 2 restores, else saves. */
 KIVRAN_EXPORT int OdesolvDsrcar(double *REALSAVE, int *INTSAVE, int *JOB);

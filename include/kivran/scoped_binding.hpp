@@ -31,9 +31,11 @@ threadSlot(Tcl_ThreadDataKey *key)
 /*
  * ScopedBinding --
  *
- *	Binds one set of state blocks and a message object to the calling
- *	thread's slots for the lifetime of the object and puts back whatever
- *	the slots held before.  The message object receives the integrator's
+ *	Binds one set of state blocks, a message object and (for JT 6 and 7)
+ *	a sparse pattern record to the calling thread's slots for the
+ *	lifetime of the object and puts back whatever the slots held before.
+ *	Without a record the sparse slot is bound to null, so a nested run
+ *	never sees the record of the run around it.  The message object receives the integrator's
  *	messages.  The recorder appends to it, so it must not be shared: with
  *	the three-argument form the binding makes a fresh object of its own;
  *	an object passed explicitly must be unshared (reference count 0), and
@@ -50,19 +52,22 @@ public:
     {
     }
     ScopedBinding(IntegratorState *is, SwitchingState *ss, RootState *rs,
-	    Tcl_Obj *messages)
+	    Tcl_Obj *messages, OdesolvSparse *sparse = nullptr)
 	: isSlot_(threadSlot(&Odesolvdls001_Key)),
 	  ssSlot_(threadSlot(&Odesolvdlsa01_Key)),
 	  rsSlot_(threadSlot(&Odesolvdlsr01_Key)),
 	  msgSlot_(threadSlot(&OdesolvXerrwd_Key)),
+	  sparseSlot_(threadSlot(&OdesolvSparse_Key)),
 	  savedIs_(*isSlot_), savedSs_(*ssSlot_), savedRs_(*rsSlot_),
-	  savedMsg_(*msgSlot_), messages_(messages)
+	  savedMsg_(*msgSlot_), savedSparse_(*sparseSlot_),
+	  messages_(messages)
     {
 	Tcl_IncrRefCount(messages_);
 	*isSlot_ = is;
 	*ssSlot_ = ss;
 	*rsSlot_ = rs;
 	*msgSlot_ = messages_;
+	*sparseSlot_ = sparse;
     }
     ~ScopedBinding()
     {
@@ -70,6 +75,7 @@ public:
 	*ssSlot_ = savedSs_;
 	*rsSlot_ = savedRs_;
 	*msgSlot_ = savedMsg_;
+	*sparseSlot_ = savedSparse_;
 	Tcl_DecrRefCount(messages_);
     }
     ScopedBinding(const ScopedBinding &) = delete;
@@ -82,8 +88,8 @@ public:
     void clearMessages() const { Tcl_SetObjLength(messages_, 0); }
 
 private:
-    void **isSlot_, **ssSlot_, **rsSlot_, **msgSlot_;
-    void *savedIs_, *savedSs_, *savedRs_, *savedMsg_;
+    void **isSlot_, **ssSlot_, **rsSlot_, **msgSlot_, **sparseSlot_;
+    void *savedIs_, *savedSs_, *savedRs_, *savedMsg_, *savedSparse_;
     Tcl_Obj *messages_;
 };
 

@@ -2,6 +2,7 @@
  * Tests of the error weights and of the weighted vector and matrix norms.
  */
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -193,6 +194,54 @@ TEST(Dfnorm, NaNPropagatesAndEmptyIsZero)
     EXPECT_TRUE(std::isnan(OdesolvDfnorm(&n, b.data(), zeroWeight.data())));
     int zero = 0;
     EXPECT_EQ(0.0, OdesolvDfnorm(&zero, a.data(), w.data()));
+}
+
+/*
+ * The norm as defined, row by row, each row's sum in increasing j: the
+ * routine walks the matrix by columns and must give the same bits.
+ */
+double
+rowByRowNorm(int n, const std::vector<double> &a, const std::vector<double> &w)
+{
+    double result = 0.0;
+    for (int i = 0; i < n; ++i) {
+	double sum = 0.0;
+	for (int j = 0; j < n; ++j) {
+	    sum += std::fabs(a[static_cast<std::size_t>(i + j * n)])
+		    / w[static_cast<std::size_t>(j)];
+	}
+	const double term = sum * w[static_cast<std::size_t>(i)];
+	if (std::isnan(term)) {
+	    return term;
+	}
+	result = std::max(result, term);
+    }
+    return result;
+}
+
+TEST(Dfnorm, SameBitsAsRowByRowSums)
+{
+    /* Sizes around the routine's blocks of rows, magnitudes over many
+     * decades so that the order of the additions shows in the bits. */
+    for (int n : {1, 7, 255, 256, 257, 600}) {
+	SCOPED_TRACE(testing::Message() << "N " << n);
+	std::vector<double> a(static_cast<std::size_t>(n) * static_cast<std::size_t>(n)), w(static_cast<std::size_t>(n));
+	unsigned state = 12345u + static_cast<unsigned>(n);
+	auto next = [&state]() {
+	    state = state * 1103515245u + 12345u;
+	    return static_cast<double>(state >> 8) / 16777216.0;
+	};
+	for (double &v : a) {
+	    v = (next() - 0.5) * std::pow(10.0, 12.0 * next() - 6.0);
+	}
+	for (double &v : w) {
+	    v = std::pow(10.0, 8.0 * next() - 4.0);
+	}
+	EXPECT_EQ(rowByRowNorm(n, a, w), OdesolvDfnorm(&n, a.data(), w.data()));
+	/* A NaN in a late row, beyond the first block, still ends as NaN. */
+	a[static_cast<std::size_t>(n - 1)] = kNaN;
+	EXPECT_TRUE(std::isnan(OdesolvDfnorm(&n, a.data(), w.data())));
+    }
 }
 
 TEST(Dbnorm, SameAsFullMatrix)

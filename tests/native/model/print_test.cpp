@@ -156,7 +156,8 @@ TEST(ModelPrint, NamesInTheirReferenceForm)
 /*
  * Derivatives, hand-derived: constants folded to reals, divisions that
  * stay real where the parameters may hold integers, and no function the
- * model did not call except the derivative's own (cos for sin).  Each
+ * model did not call except the derivative's own (cos for sin, pow for
+ * the lowered power).  Each
  * text is one the native evaluation takes.
  */
 TEST(ModelDifferentiate, DerivativeTextByHand)
@@ -173,7 +174,10 @@ TEST(ModelDifferentiate, DerivativeTextByHand)
 	{"$k*$x/2", 0, "$k/2.0", 0},
 	{"$x*$y - 3*$y", 1, "$x - 3", 0},
 	{"sin($x*$y)", 1, "cos($x*$y)*$x", MaskOf(Func::Cos)},
-	{"$y**3", 1, "3*$y**2.0", 0},
+	{"$y**3", 1, "3*pow($y, 2.0)", MaskOf(Func::Pow)},
+	{"$y**2", 1, "2*$y", 0},
+	/* pow, not **: 0.0**-0.5 is an error, pow(0.0, -0.5) the pole's Inf */
+	{"$y**0.5", 1, "0.5*pow($y, -0.5)", MaskOf(Func::Pow)},
 	{"exp(-$x)", 0, "-exp(-$x)", 0},
 	{"2.0**$x", 0, "0.6931471805599453*2.0**$x", 0},
 	{"$t*$k", 0, "0.0", 0},
