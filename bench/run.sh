@@ -72,9 +72,13 @@ TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/rk_compare.tcl" >"$OUT/rk_co
 echo "symbolic Jacobians" >&2
 TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/symbolic_jacobian.tcl" >"$OUT/symbolic_jacobian.md"
 echo "forward sensitivities against CVODES" >&2
+SENS="$B/native/kivran_sensitivity_bench"
 if cmake --build "$B/main" -j "$JOBS" --target kivran_sensitivity_bench \
 	>/dev/null 2>&1; then
-    $PIN "$B/main/bench/native/kivran_sensitivity_bench" "$B/main/libkivran.so" \
+    SENS="$B/main/bench/native/kivran_sensitivity_bench"
+fi
+if [ -x "$SENS" ]; then
+    $PIN "$SENS" "$B/main/libkivran.so" \
 	"$ROOT/bench/tcl/sensitivity.tcl" 21 >"$OUT/sensitivity.md"
 else
     echo "(not built: needs CVODES, libsundials-dev)" >"$OUT/sensitivity.md"
