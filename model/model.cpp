@@ -17,19 +17,6 @@ namespace kivran {
 namespace model {
 namespace {
 
-/* Built-ins called anywhere in a parsed (possibly refused) expression. */
-FuncMask
-CalledFunctions(const Expr &e)
-{
-    FuncMask mask = 0;
-    for (const Node &node : e.nodes) {
-	if (node.op == Op::Call && node.func != Func::Count) {
-	    mask |= MaskOf(node.func);
-	}
-    }
-    return mask;
-}
-
 /* The slot of an other variable in the model's table, added when new. */
 std::int32_t
 VarSlot(std::vector<Tcl_Obj *> &names, const std::string &name)
