@@ -618,6 +618,35 @@ BeginPoint(SolverInst *instance, NativeRun &run, double T, const double *Y)
 /*
  *----------------------------------------------------------------------
  *
+ * JacobianFunctionsForeign --
+ *
+ *	Whether a function the built-in Jacobian relies on (the model's own,
+ *	whose derivative rules gave the entries, or one the rules brought in,
+ *	such as cos for sin) resolves to anything but the built-in where the
+ *	run evaluates now.  The entries were derived for the built-ins, so
+ *	such a formation must not evaluate them: a user's cosh would run
+ *	where the model never calls it, a user's sin would leave cos its
+ *	wrong derivative.  Names bound natively tell it while no script ran
+ *	since they were bound; otherwise they are resolved again (unseen by
+ *	the script).
+ *
+ *----------------------------------------------------------------------
+ */
+
+bool
+JacobianFunctionsForeign(SolverInst *instance, const NativeRun *run,
+	bool bound)
+{
+    model::FuncMask relied = instance->jacobianFunctions;
+    if (bound && (relied & ~instance->compiled->funcs) == 0) {
+	return (run->binding.foreign & relied) != 0;
+    }
+    return model::ForeignFunctions(instance->interp, relied) != 0;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
  * EvalByTcl --
  *
  *	Evaluates one expression by Tcl during a native run, the one at
@@ -890,7 +919,9 @@ SolverInstEvalRoots(int *NEQ, double *T, double *Y, int * /*NG*/,
  *	without evaluation, into the matrix the driver has zeroed.
  *	The first failed entry of the built-in Jacobian ends the formation
  *	with that entry NaN (both ways alike, in row order), and the
- *	integrator forms this matrix from difference quotients.
+ *	integrator forms this matrix from difference quotients; so does a
+ *	formation where a function the built-in Jacobian relies on is not
+ *	the built-in, before any entry is evaluated.
  *
  *----------------------------------------------------------------------
  */
@@ -904,9 +935,15 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
     NativeRun *run = lists.native;
     const model::CompiledModel *compiled = instance->compiled;
     DMat jac{JACOUT, *JACLEAD};
+    bool bound = run != nullptr && run->BoundAtLastPoint()
+	    && compiled->jacobianCompiled;
 
-    if (run == nullptr || !run->BoundAtLastPoint()
-	    || !compiled->jacobianCompiled) {
+    if (instance->builtInJacobian
+	    && JacobianFunctionsForeign(instance, run, bound)) {
+	jac(1, 1) = std::numeric_limits<double>::quiet_NaN();
+	return;
+    }
+    if (!bound) {
 	if (run != nullptr) {
 	    Flush(instance, *run);
 	}

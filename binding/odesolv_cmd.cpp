@@ -637,7 +637,7 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	AskSymbolicJacobian(interp, instance);
     } else if (!plan.jacobianGiven) {
 	Tcl_Obj *rows = BuiltInJacobian(interp, instance->model,
-		instance->indVarName);
+		instance->indVarName, &instance->jacobianFunctions);
 	if (rows != nullptr) {
 	    ReplaceObj(&instance->jacobian, rows);
 	    instance->builtInJacobian = true;

@@ -234,6 +234,9 @@ struct SolverInst {
     bool builtInJacobian;	/* jacobian is the built-in differentiator's:
 				 * an entry that fails at a point makes that
 				 * formation one of difference quotients */
+    model::FuncMask jacobianFunctions;	/* built-in Jacobian: the functions
+				 * it relies on; a formation where one is not
+				 * the built-in uses difference quotients */
 };
 
 /* Package record (package.cpp). */
@@ -249,7 +252,7 @@ void OdesolvDeleteObjCmd(void *clientData);
 int JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 Tcl_Obj *BuiltInJacobian(Tcl_Interp *interp, Tcl_Obj *modelObj,
-	Tcl_Obj *indVarName);
+	Tcl_Obj *indVarName, model::FuncMask *functions);
 
 /* ::kivran::sensitivity (sensitivity_cmd.cpp). */
 int SensitivityObjCmd(void *clientData, Tcl_Interp *interp, int objc,

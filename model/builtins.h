@@ -15,7 +15,7 @@
  *	max, which the interpreter's script library defines as procedures,
  *	the same arguments and body, and the commands that body calls, as its
  *	namespace resolves them, the fresh interpreter's) and has no
- *	execution trace (nor have those commands).
+ *	execution trace.
  */
 
 #ifndef KIVRAN_MODEL_BUILTINS_H

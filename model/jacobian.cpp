@@ -56,7 +56,8 @@ EntryText(const Expr &expr, std::int32_t n, const NameTable &names,
  *
  *	Differentiates one parsed expression and fills entries (neq slots,
  *	all the shared zero on entry) with new objects for the mentioned
- *	variables.  Returns false with the failure filled in.
+ *	variables; adds the functions the row relies on to *functions.
+ *	Returns false with the failure filled in.
  *
  *----------------------------------------------------------------------
  */
@@ -65,7 +66,7 @@ bool
 RowOf(Tcl_Interp *interp, Expr &expr, const NameTable &names,
 	const std::unordered_set<std::string> &stateSet,
 	std::vector<char> &seen, std::vector<Tcl_Obj *> &entries,
-	JacobianFailure *failure)
+	JacobianFailure *failure, FuncMask *functions)
 {
     if (MayAliasState(expr, stateSet)) {
 	RefuseAlias(failure);
@@ -83,6 +84,7 @@ RowOf(Tcl_Interp *interp, Expr &expr, const NameTable &names,
     if (!AllBuiltIn(interp, called, failure)) {
 	return false;
     }
+    *functions |= called;
 
     for (std::size_t i = 0; i < states.size(); i++) {
 	std::string text;
@@ -189,8 +191,9 @@ RefuseNoText(JacobianFailure *failure)
 
 Tcl_Obj *
 BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
-	const char *indVarName, JacobianFailure *failure)
+	const char *indVarName, JacobianFailure *failure, FuncMask *functions)
 {
+    FuncMask relied = 0;
     std::size_t count = static_cast<std::size_t>(neq);
     NameTable names;
     names.indVarName = indVarName;
@@ -216,7 +219,8 @@ BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
 	    DescribeRefusal(parsed.refusal, failure);
 	    ok = false;
 	} else {
-	    ok = RowOf(interp, expr, names, stateSet, seen, entries, failure);
+	    ok = RowOf(interp, expr, names, stateSet, seen, entries, failure,
+		    &relied);
 	}
 	if (ok) {
 	    Tcl_Obj *row = Tcl_NewListObj(neq, entries.data());
@@ -240,6 +244,9 @@ BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
     Tcl_Obj *result = nullptr;
     if (ok) {
 	result = Tcl_NewListObj(neq, rows.data());
+	if (functions != nullptr) {
+	    *functions = relied;
+	}
     }
     DropRows(rows);
     Tcl_DecrRefCount(zero);

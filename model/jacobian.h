@@ -53,11 +53,14 @@ struct JacobianFailure {
  * variable; function names resolve in the interpreter's current
  * namespace.  Returns a new list object (no reference held) or null with
  * *failure filled in.  Runs no script and leaves the interpreter result
- * as it was.
+ * as it was.  With functions not null, a Jacobian comes with the mask of
+ * the functions its entries rely on (the model's, whose rules gave them,
+ * and those the rules introduced): the entries are right only while all
+ * of these are the built-ins.
  */
 Tcl_Obj *BuildJacobian(Tcl_Interp *interp, Tcl_Size neq,
 	Tcl_Obj *const *elems, const char *indVarName,
-	JacobianFailure *failure);
+	JacobianFailure *failure, FuncMask *functions = nullptr);
 
 /*
  * Pieces of the Jacobian's construction that other derivative tables of
