@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "binding/messages.h"
+#include "binding/solver.h"
 #include "model/jacobian.h"
 #include "model/sensitivity.h"
 
@@ -233,7 +234,7 @@ SetDifferentiationError(Tcl_Interp *interp,
     }
     Tcl_AppendToObj(message, refused ? refusal.reason : problem.reason, -1);
     Tcl_SetObjResult(interp, message);
-    Tcl_SetErrorCode(interp, "KIVRAN", command,
+    Tcl_SetErrorCode(interp, errorPrefix, command,
 	    refused ? refusal.word : problem.word,
 	    static_cast<char *>(nullptr));
 }
@@ -241,7 +242,8 @@ SetDifferentiationError(Tcl_Interp *interp,
 void
 SetJacobianError(Tcl_Interp *interp, const model::JacobianFailure &failure)
 {
-    SetDifferentiationError(interp, failure, "JACOBIAN");
+    SetDifferentiationError(interp, failure,
+	    CauseWord(ErrorCause::Jacobian));
 }
 
 /*
@@ -273,7 +275,7 @@ SetSensitivityError(Tcl_Interp *interp,
 		static_cast<char *>(nullptr));
     }
     Tcl_SetObjResult(interp, message);
-    Tcl_SetErrorCode(interp, "KIVRAN", kSensitivityWord, text.word,
+    Tcl_SetErrorCode(interp, errorPrefix, kSensitivityWord, text.word,
 	    failure.name.c_str(), static_cast<char *>(nullptr));
 }
 

@@ -413,6 +413,9 @@ void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,
 /* SetErrorCause, then TCL_ERROR: for the returns of failures. */
 int ErrorWithCause(Tcl_Interp *interp, ErrorCause cause,
 	Tcl_Obj *detail = nullptr);
+/* The first word of every errorCode of the package, and the next. */
+extern const char *const errorPrefix;
+const char *CauseWord(ErrorCause cause);
 /* The detail of the Jacobian's shape error: {KIVRAN JACOBIAN SHAPE}. */
 extern const char *const jacobianShapeWord;
 void SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy);

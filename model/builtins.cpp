@@ -96,16 +96,17 @@ constexpr BuiltinInfo builtins[] = {
 
 constexpr int kFuncCount = static_cast<int>(Func::Count);
 
-/* Each row's routine matches its kind, and it stands at its own place. */
+/* Each row stands at its own place and has no routine of another kind.
+ * (That it has the routine of its own kind is checked by the model tests:
+ * whether the address of a library function is null is no constant when
+ * the undefined-behaviour sanitizer keeps null-pointer checks.) */
 constexpr bool
 RowsInOrder()
 {
     for (int f = 0; f < kFuncCount; f++) {
 	const BuiltinInfo &row = builtins[f];
-	bool fnOk = row.kind == FuncKind::Unary
-		? row.fn1 != nullptr && row.fn2 == nullptr
-		: row.kind == FuncKind::Binary
-		? row.fn1 == nullptr && row.fn2 != nullptr
+	bool fnOk = row.kind == FuncKind::Unary ? row.fn2 == nullptr
+		: row.kind == FuncKind::Binary ? row.fn1 == nullptr
 		: row.fn1 == nullptr && row.fn2 == nullptr;
 	bool packageOk = row.origin == FuncOrigin::Tcl
 		|| row.kind == FuncKind::Unary || row.kind == FuncKind::Binary;
@@ -119,8 +120,8 @@ RowsInOrder()
 static_assert(sizeof(builtins) / sizeof(builtins[0])
 	== static_cast<std::size_t>(Func::Count),
 	"one table entry per function");
-static_assert(RowsInOrder(), "the rows follow enum Func, each with the C"
-	" routine of its kind (a package function is Unary or Binary)");
+static_assert(RowsInOrder(), "the rows follow enum Func, none with a C"
+	" routine of another kind (a package function is Unary or Binary)");
 
 /* The commands of enum CoreCommand, in its order. */
 constexpr tclutil::Keyword<CoreCommand> coreNames[] = {
