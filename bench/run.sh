@@ -4,8 +4,9 @@
 # (whichever of them are installed), Tcl-written models against the same
 # problems in C++, the Tcl layer against bare Tcl, Kivran against
 # tcllib's fixed-step Runge-Kutta, forward sensitivities against CVODES,
-# and memory.  Writes the generated parts
-# of bench/RESULTS.md (between its GENERATED markers; the rest of the file
+# large systems with band and sparse matrices against CVODE (raw output
+# only, <build>/results/large_models.md), and memory.  Writes the
+# generated parts of bench/RESULTS.md (between its GENERATED markers; the rest of the file
 # is left as it is) and keeps the raw outputs in <build>/results.
 #
 #   sh bench/run.sh            about 3 to 5 minutes
@@ -71,12 +72,23 @@ TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/rk_compare.tcl" >"$OUT/rk_co
 echo "symbolic Jacobians" >&2
 TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/symbolic_jacobian.tcl" >"$OUT/symbolic_jacobian.md"
 echo "forward sensitivities against CVODES" >&2
+SENS="$B/native/kivran_sensitivity_bench"
 if cmake --build "$B/main" -j "$JOBS" --target kivran_sensitivity_bench \
 	>/dev/null 2>&1; then
-    $PIN "$B/main/bench/native/kivran_sensitivity_bench" "$B/main/libkivran.so" \
+    SENS="$B/main/bench/native/kivran_sensitivity_bench"
+fi
+if [ -x "$SENS" ]; then
+    $PIN "$SENS" "$B/main/libkivran.so" \
 	"$ROOT/bench/tcl/sensitivity.tcl" 21 >"$OUT/sensitivity.md"
 else
     echo "(not built: needs CVODES, libsundials-dev)" >"$OUT/sensitivity.md"
+fi
+echo "large systems: band and sparse against CVODE (about a minute)" >&2
+if cmake --build "$B/main" -j "$JOBS" --target kivran_large_bench \
+	>/dev/null 2>&1; then
+    $PIN "$B/main/bench/native/kivran_large_bench" >"$OUT/large_models.md"
+else
+    echo "(not built: needs the main build's bench/native)" >"$OUT/large_models.md"
 fi
 echo "memory" >&2
 TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/memory.tcl" >"$OUT/memory.md"

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include <tcl.h>
@@ -110,6 +111,34 @@ FreeBytes(void *block)
 #else
     Tcl_Free(static_cast<char *>(block));
 #endif
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * AttemptZeroedArray --
+ *
+ *	An array of count elements filled with zeros, or null when its size
+ *	exceeds what the allocator accepts or the allocator fails.  A count
+ *	of 0 still gets one element, so that every array has an address.
+ *
+ *----------------------------------------------------------------------
+ */
+
+template <typename T>
+inline T *
+AttemptZeroedArray(std::int64_t count)
+{
+    std::uint64_t elements = count > 0 ? static_cast<std::uint64_t>(count) : 1;
+    if (elements > kMaxAllocBytes / sizeof(T)) {
+	return nullptr;
+    }
+    std::uint64_t bytes = elements * sizeof(T);
+    void *block = AttemptBytes(static_cast<std::size_t>(bytes));
+    if (block != nullptr) {
+	std::memset(block, 0, static_cast<std::size_t>(bytes));
+    }
+    return static_cast<T *>(block);
 }
 
 }   /* namespace kivran */

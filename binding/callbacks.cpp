@@ -53,6 +53,7 @@
 #include "binding/messages.h"
 #include "binding/solver.h"
 #include "tclutil/interp_state.h"
+#include "tclutil/obj_ref.h"
 #include "kivran/views.hpp"
 
 namespace kivran {
@@ -180,19 +181,15 @@ void
 AddSiteInfo(SolverInst *instance, const ExprSite &site)
 {
     const RunLists &lists = *instance->abortJump.lists;
-    auto name = [&lists](int i) { return lists.modelElems[2 * (i - 1)]; };
-    Tcl_Obj *line = Tcl_NewObj();
-    Tcl_IncrRefCount(line);
+    auto name = [&lists](int i) {
+	return Tcl_GetString(lists.modelElems[2 * (i - 1)]);
+    };
+    tclutil::ObjRef line;
     switch (site.kind) {
     case ExprSite::Kind::Derivative:
-	Tcl_AppendToObj(line, "\n    (in the derivative of \"", -1);
-	Tcl_AppendObjToObj(line, name(site.index));
-	Tcl_AppendToObj(line, "\")", -1);
+	line.Reset(MessageObj(Message::InDerivative, {name(site.index)}));
 	break;
     case ExprSite::Kind::Root: {
-	Tcl_AppendToObj(line, "\n    (in root function ", -1);
-	Tcl_AppendObjToObj(line, Tcl_NewIntObj(site.index - 1));
-	Tcl_AppendToObj(line, ", \"", -1);
 	Tcl_Size length = 0;
 	const char *text = Tcl_GetStringFromObj(
 		lists.rootElems[site.index - 1], &length);
@@ -201,21 +198,21 @@ AddSiteInfo(SolverInst *instance, const ExprSite &site)
 	    length = static_cast<Tcl_Size>(
 		    Tcl_UtfAtIndex(text, SITE_TEXT_LIMIT) - text);
 	}
-	Tcl_AppendToObj(line, text, length);
-	Tcl_AppendToObj(line, cut ? "...\")" : "\")", -1);
+	tclutil::ObjRef shown(Tcl_NewStringObj(text, length));
+	if (cut) {
+	    Tcl_AppendToObj(shown.get(), "...", -1);
+	}
+	tclutil::ObjRef index(Tcl_NewIntObj(site.index - 1));
+	line.Reset(MessageObj(Message::InRootFunction,
+		{Tcl_GetString(index.get()), Tcl_GetString(shown.get())}));
 	break;
     }
     case ExprSite::Kind::Jacobian:
-	Tcl_AppendToObj(line,
-		"\n    (in the Jacobian entry of the derivative of \"", -1);
-	Tcl_AppendObjToObj(line, name(site.index));
-	Tcl_AppendToObj(line, "\" with respect to \"", -1);
-	Tcl_AppendObjToObj(line, name(site.col));
-	Tcl_AppendToObj(line, "\")", -1);
+	line.Reset(MessageObj(Message::InJacobianEntry,
+		{name(site.index), name(site.col)}));
 	break;
     }
-    Tcl_AddErrorInfo(instance->interp, Tcl_GetString(line));
-    Tcl_DecrRefCount(line);
+    Tcl_AddErrorInfo(instance->interp, Tcl_GetString(line.get()));
 }
 
 /*
@@ -621,6 +618,35 @@ BeginPoint(SolverInst *instance, NativeRun &run, double T, const double *Y)
 /*
  *----------------------------------------------------------------------
  *
+ * JacobianFunctionsForeign --
+ *
+ *	Whether a function the built-in Jacobian relies on (the model's own,
+ *	whose derivative rules gave the entries, or one the rules brought in,
+ *	such as cos for sin) resolves to anything but the built-in where the
+ *	run evaluates now.  The entries were derived for the built-ins, so
+ *	such a formation must not evaluate them: a user's cosh would run
+ *	where the model never calls it, a user's sin would leave cos its
+ *	wrong derivative.  Names bound natively tell it while no script ran
+ *	since they were bound; otherwise they are resolved again (unseen by
+ *	the script).
+ *
+ *----------------------------------------------------------------------
+ */
+
+bool
+JacobianFunctionsForeign(SolverInst *instance, const NativeRun *run,
+	bool bound)
+{
+    model::FuncMask relied = instance->jacobianFunctions;
+    if (bound && (relied & ~instance->compiled->funcs) == 0) {
+	return (run->binding.foreign & relied) != 0;
+    }
+    return model::ForeignFunctions(instance->interp, relied) != 0;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
  * EvalByTcl --
  *
  *	Evaluates one expression by Tcl during a native run, the one at
@@ -799,28 +825,87 @@ CheckedRow(SolverInst *instance, RunLists &lists, int j)
 /*
  *----------------------------------------------------------------------
  *
+ * MatrixTarget --
+ *
+ *	Where entry (row, col), both from 1, of the Jacobian goes in the
+ *	matrix the driver hands JAC: column-major with leading dimension
+ *	lead (dense), or band storage, entry (i, j) in row i - j + MU + 1
+ *	of column j (band).  Entries outside the band are structurally zero
+ *	and are not stored.
+ *
+ *----------------------------------------------------------------------
+ */
+
+struct MatrixTarget {
+    MatrixKind kind;
+    double *base;
+    int lead;
+    int ml, mu;
+
+    void Set(int row, int col, double value) const
+    {
+	switch (kind) {
+	case MatrixKind::Dense:
+	    base[Offset(col - 1) * Offset(lead) + Offset(row - 1)] = value;
+	    return;
+	case MatrixKind::Band:
+	    if (row - col <= ml && col - row <= mu) {
+		base[Offset(col - 1) * Offset(lead) + Offset(row - col + mu)]
+			= value;
+	    }
+	    return;
+	}
+    }
+
+    /* A NaN where the driver looks first: this formation is void. */
+    void Poison() const
+    {
+	Set(1, 1, std::numeric_limits<double>::quiet_NaN());
+    }
+
+    static std::size_t Offset(int k) { return static_cast<std::size_t>(k); }
+};
+
+/*
+ *----------------------------------------------------------------------
+ *
  * JacobianByTcl --
  *
  *	Every Jacobian entry evaluated by Tcl, in row order, reading the
- *	variables as they stand.  A failed entry of the built-in Jacobian
- *	ends the formation with that entry NaN.
+ *	variables as they stand: every entry of a Jacobian list, or the
+ *	entries of the (sparse) built-in Jacobian.  A failed entry of the
+ *	built-in Jacobian ends the formation with that entry NaN.
  *
  *----------------------------------------------------------------------
  */
 
 void
-JacobianByTcl(SolverInst *instance, RunLists &lists, DMat jac)
+JacobianByTcl(SolverInst *instance, RunLists &lists, const MatrixTarget &jac)
 {
+    const model::SparseJacobian *entries = instance->linalg->entries;
+    if (entries != nullptr) {
+	for (const model::JacobianText &entry : entries->entries) {
+	    double value = EvalAt(instance, entry.expression,
+		    ExprSite{ExprSite::Kind::Jacobian, entry.row + 1,
+		    entry.col + 1}, JacobianFailure(instance));
+	    jac.Set(entry.row + 1, entry.col + 1, value);
+	    if (std::isnan(value)) {
+		return;		/* a failed entry of the built-in Jacobian */
+	    }
+	}
+	return;
+    }
     for (int j = 1; j <= instance->neq; j++) {
 	Tcl_Obj **row = nullptr;
 	if (JacobianRow(instance, lists, j, &row) != TCL_OK) {
 	    Abandon();
 	}
 	for (int i = 1; i <= instance->neq; i++) {
-	    jac(j, i) = EvalAt(instance, row[i - 1],
+	    double value = EvalAt(instance, row[i - 1],
 		    ExprSite{ExprSite::Kind::Jacobian, j, i},
 		    JacobianFailure(instance));
-	    if (std::isnan(jac(j, i))) {
+	    jac.Set(j, i, value);
+	    if (std::isnan(value)) {
 		return;		/* a failed entry of the built-in Jacobian */
 	    }
 	}
@@ -911,39 +996,48 @@ SolverInstEvalRoots(int *NEQ, double *T, double *Y, int * /*NG*/,
  *
  * SolverInstEvalJacobian --
  *
- *	JAC: JACOUT(j, i) = element i of row j of the Jacobian, the partial
- *	derivative of YDOT(j) with respect to Y(i); JACOUT is column-major
- *	with leading dimension JACLEAD.  ML and MU are not read: this layer
- *	asks only for full Jacobians.
+ *	JAC: the partial derivative of YDOT(j) with respect to Y(i) into
+ *	JACOUT, which the driver has filled with zeros: column-major with
+ *	leading dimension JACLEAD for a dense matrix (JT 1), band storage
+ *	with half-bandwidths ML and MU for a band matrix (JT 4).
  *
  *	The script's variables are not written here: the integrator forms
  *	the Jacobian right after a derivative evaluation at the same T and
  *	Y, so they already hold that point (natively: the point kept from
  *	that evaluation).
  *
- *	The shape is checked at the first use of each row in the run; a
+ *	The shape of a Jacobian list is checked at the first use of each row in the run; a
  *	failing row stops the evaluation before any later row.  A compiled
  *	Jacobian has the right shape: only its entries are written, constants
  *	without evaluation, into the matrix the driver has zeroed.
  *	The first failed entry of the built-in Jacobian ends the formation
  *	with that entry NaN (both ways alike, in row order), and the
- *	integrator forms this matrix from difference quotients.
+ *	integrator forms this matrix from difference quotients; so does a
+ *	formation where a function the built-in Jacobian relies on is not
+ *	the built-in, before any entry is evaluated.
  *
  *----------------------------------------------------------------------
  */
 
 void
 SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
-	int * /*ML*/, int * /*MU*/, double *JACOUT, int *JACLEAD)
+	int *ML, int *MU, double *JACOUT, int *JACLEAD)
 {
     SolverInst *instance = InstanceOf(NEQ);
     RunLists &lists = *instance->abortJump.lists;
     NativeRun *run = lists.native;
     const model::CompiledModel *compiled = instance->compiled;
-    DMat jac{JACOUT, *JACLEAD};
+    const model::SparseJacobian *entries = instance->linalg->entries;
+    MatrixTarget jac{instance->linalg->matrix, JACOUT, *JACLEAD, *ML, *MU};
+    bool bound = run != nullptr && run->BoundAtLastPoint()
+	    && compiled->jacobianCompiled;
 
-    if (run == nullptr || !run->BoundAtLastPoint()
-	    || !compiled->jacobianCompiled) {
+    if (instance->builtInJacobian
+	    && JacobianFunctionsForeign(instance, run, bound)) {
+	jac.Poison();
+	return;
+    }
+    if (!bound) {
 	if (run != nullptr) {
 	    Flush(instance, *run);
 	}
@@ -958,18 +1052,22 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
     double *values = run->jacobianValues.data();
     if (EvalUnit(instance, *run, model::UnitKind::Jacobian, values)) {
 	for (const model::JacobianEntry &entry : compiled->jacobian) {
-	    jac(entry.row, entry.col) = *values++;
+	    jac.Set(entry.row, entry.col, *values++);
 	}
 	return;
     }
     bool scriptRan = false;
     for (const model::JacobianEntry &entry : compiled->jacobian) {
 	double value = EvalCompiled(instance, *run, entry.expr,
-		[instance, &lists, &entry] {
+		[instance, &lists, &entry, entries] {
+		    if (entry.source >= 0) {
+			return entries->entries[static_cast<std::size_t>(
+				entry.source)].expression;
+		    }
 		    return CheckedRow(instance, lists, entry.row)[entry.col - 1];
 		}, ExprSite{ExprSite::Kind::Jacobian, entry.row, entry.col},
 		&scriptRan, JacobianFailure(instance));
-	jac(entry.row, entry.col) = value;
+	jac.Set(entry.row, entry.col, value);
 	if (std::isnan(value)) {
 	    return;		/* a failed entry of the built-in Jacobian */
 	}

@@ -13,7 +13,6 @@
 #include "binding/solver.h"
 
 namespace kivran {
-namespace {
 
 const char *const errorPrefix = "KIVRAN";
 
@@ -58,6 +57,8 @@ CauseWord(ErrorCause cause)
     }
     return "UNKNOWN";
 }
+
+namespace {
 
 /*
  *----------------------------------------------------------------------

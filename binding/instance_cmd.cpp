@@ -271,6 +271,7 @@ SolverInstDelete(char *block)
     }
 
     delete instance->compiled;
+    delete instance->linalg;
     FreeBytes(instance->atol);
     FreeBytes(instance);
 }

@@ -70,15 +70,18 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
  * BuiltInJacobian --
  *
  *	The Jacobian of a new solver's model by the built-in differentiator,
- *	or null when it refuses an expression: the solver then forms
- *	Jacobians by difference quotients, and nothing is reported.  The
- *	model is a valid list of 2*neq elements (checked at creation).
+ *	kept sparse (a new record the caller owns), with the functions its
+ *	entries rely on in *functions, or null when it refuses an
+ *	expression: the solver then forms Jacobians by difference quotients,
+ *	and nothing is reported.  The model is a valid list of 2*neq
+ *	elements (checked at creation).
  *
  *----------------------------------------------------------------------
  */
 
-Tcl_Obj *
-BuiltInJacobian(Tcl_Interp *interp, Tcl_Obj *modelObj, Tcl_Obj *indVarName)
+model::SparseJacobian *
+BuiltInJacobian(Tcl_Interp *interp, Tcl_Obj *modelObj, Tcl_Obj *indVarName,
+	model::FuncMask *functions)
 {
     Tcl_Size count = 0;
     Tcl_Obj **elems = nullptr;
@@ -86,8 +89,13 @@ BuiltInJacobian(Tcl_Interp *interp, Tcl_Obj *modelObj, Tcl_Obj *indVarName)
 	return nullptr;
     }
     model::JacobianFailure failure;
-    return model::BuildJacobian(interp, count / 2, elems,
-	    Tcl_GetString(indVarName), &failure);
+    model::SparseJacobian *entries = new model::SparseJacobian;
+    if (!model::BuildSparseJacobian(interp, count / 2, elems,
+	    Tcl_GetString(indVarName), entries, &failure, functions)) {
+	delete entries;
+	return nullptr;
+    }
+    return entries;
 }
 
 }   /* namespace kivran */

@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "binding/messages.h"
+#include "binding/solver.h"
 #include "model/jacobian.h"
 #include "model/sensitivity.h"
 
@@ -20,11 +21,13 @@ const char *const kSensitivityWord = "SENSITIVITY";
 
 namespace {
 
-/* A message: before, the value, after. */
+/*
+ * A message: its pieces, with a value between two pieces; a message with
+ * one value is before, the value, after.  Missing pieces are empty.
+ */
 struct MessageText {
     Message message;
-    const char *before;
-    const char *after;
+    const char *pieces[MESSAGE_VALUES + 1];
 };
 
 constexpr MessageText messageTexts[] = {
@@ -54,6 +57,12 @@ constexpr MessageText messageTexts[] = {
     {Message::WorkArrays, "cannot allocate work arrays for ", " equations"},
     {Message::NoValue, "expression \"", "\" produced no value: break,"
 	    " continue, return or an empty error inside it"},
+    {Message::StepBudget, "-maxsteps budget of ", " steps used up at t = ",
+	    ", before the output time "},
+    {Message::InDerivative, "\n    (in the derivative of \"", "\")"},
+    {Message::InRootFunction, "\n    (in root function ", ", \"", "\")"},
+    {Message::InJacobianEntry, "\n    (in the Jacobian entry of the"
+	    " derivative of \"", "\" with respect to \"", "\")"},
 };
 
 /* Why the parser refused an expression, and the word of its code. */
@@ -159,21 +168,43 @@ static_assert(InOrder(sensitivityTexts, &SensitivityText::problem,
 }   /* namespace */
 
 Tcl_Obj *
-MessageObj(Message message, const char *value)
+MessageObj(Message message, std::initializer_list<const char *> values)
 {
     const MessageText &text = messageTexts[static_cast<int>(message)];
-    Tcl_Obj *obj = Tcl_NewStringObj(text.before, -1);
-    if (value != nullptr) {
-	Tcl_AppendToObj(obj, value, -1);
+    Tcl_Obj *obj = Tcl_NewObj();
+    std::size_t k = 0;
+    for (const char *value : values) {
+	if (k == MESSAGE_VALUES) {
+	    break;
+	}
+	Tcl_AppendStringsToObj(obj, text.pieces[k] ? text.pieces[k] : "",
+		value ? value : "", static_cast<char *>(nullptr));
+	k++;
     }
-    Tcl_AppendToObj(obj, text.after, -1);
+    for (; k <= MESSAGE_VALUES; k++) {
+	if (text.pieces[k] != nullptr) {
+	    Tcl_AppendToObj(obj, text.pieces[k], -1);
+	}
+    }
     return obj;
+}
+
+Tcl_Obj *
+MessageObj(Message message, const char *value)
+{
+    return MessageObj(message, {value});
 }
 
 void
 SetMessage(Tcl_Interp *interp, Message message, const char *value)
 {
     Tcl_SetObjResult(interp, MessageObj(message, value));
+}
+
+const char *
+RefusalReason(model::Refusal refusal)
+{
+    return refusalTexts[static_cast<int>(refusal)].reason;
 }
 
 /*
@@ -203,7 +234,7 @@ SetDifferentiationError(Tcl_Interp *interp,
     }
     Tcl_AppendToObj(message, refused ? refusal.reason : problem.reason, -1);
     Tcl_SetObjResult(interp, message);
-    Tcl_SetErrorCode(interp, "KIVRAN", command,
+    Tcl_SetErrorCode(interp, errorPrefix, command,
 	    refused ? refusal.word : problem.word,
 	    static_cast<char *>(nullptr));
 }
@@ -211,7 +242,8 @@ SetDifferentiationError(Tcl_Interp *interp,
 void
 SetJacobianError(Tcl_Interp *interp, const model::JacobianFailure &failure)
 {
-    SetDifferentiationError(interp, failure, "JACOBIAN");
+    SetDifferentiationError(interp, failure,
+	    CauseWord(ErrorCause::Jacobian));
 }
 
 /*
@@ -243,7 +275,7 @@ SetSensitivityError(Tcl_Interp *interp,
 		static_cast<char *>(nullptr));
     }
     Tcl_SetObjResult(interp, message);
-    Tcl_SetErrorCode(interp, "KIVRAN", kSensitivityWord, text.word,
+    Tcl_SetErrorCode(interp, errorPrefix, kSensitivityWord, text.word,
 	    failure.name.c_str(), static_cast<char *>(nullptr));
 }
 

@@ -15,13 +15,16 @@
 #ifndef KIVRAN_BINDING_MESSAGES_H
 #define KIVRAN_BINDING_MESSAGES_H
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include <tcl.h>
 
 namespace kivran {
 
 namespace model {
+enum class Refusal : std::uint8_t;
 struct JacobianFailure;
 struct SensitivityFailure;
 }
@@ -43,11 +46,24 @@ enum class Message : std::uint8_t {
     RootsVarIsIndVar,		/* roots variable "r" is also the ... */
     WorkArrays,			/* cannot allocate work arrays for N ... */
     NoValue,			/* expression "e" produced no value ... */
+    StepBudget,			/* -maxsteps budget of N steps used up ... */
+    InDerivative,		/* errorInfo: (in the derivative of "x") */
+    InRootFunction,		/* errorInfo: (in root function k, "g") */
+    InJacobianEntry,		/* errorInfo: (in the Jacobian entry ...) */
     Count
 };
 
+/* Most values a message has. */
+constexpr std::size_t MESSAGE_VALUES = 3;
+
 /* A new object holding the message with value (may be null) inserted. */
 Tcl_Obj *MessageObj(Message message, const char *value = nullptr);
+
+/*
+ * A new object holding the message with its values inserted in order
+ * (at most MESSAGE_VALUES).
+ */
+Tcl_Obj *MessageObj(Message message, std::initializer_list<const char *> values);
 
 /* The message as the interpreter result. */
 void SetMessage(Tcl_Interp *interp, Message message,
@@ -61,6 +77,9 @@ void SetMessage(Tcl_Interp *interp, Message message,
  */
 void SetDifferentiationError(Tcl_Interp *interp,
 	const model::JacobianFailure &failure, const char *command);
+
+/* Why the parser refused an expression, as the messages say it. */
+const char *RefusalReason(model::Refusal refusal);
 
 /* ::kivran::jacobian's error: {KIVRAN JACOBIAN word}. */
 void SetJacobianError(Tcl_Interp *interp,

@@ -88,34 +88,6 @@ AllocRecord()
 /*
  *----------------------------------------------------------------------
  *
- * AttemptZeroedArray --
- *
- *	An array of count elements filled with zeros, or null when its size
- *	exceeds what the allocator accepts or the allocator fails.  A count
- *	of 0 still gets one element, so that every array has an address.
- *
- *----------------------------------------------------------------------
- */
-
-template <typename T>
-T *
-AttemptZeroedArray(std::int64_t count)
-{
-    std::uint64_t elements = count > 0 ? static_cast<std::uint64_t>(count) : 1;
-    if (elements > kMaxAllocBytes / sizeof(T)) {
-	return nullptr;
-    }
-    std::uint64_t bytes = elements * sizeof(T);
-    void *block = AttemptBytes(static_cast<std::size_t>(bytes));
-    if (block != nullptr) {
-	std::memset(block, 0, static_cast<std::size_t>(bytes));
-    }
-    return static_cast<T *>(block);
-}
-
-/*
- *----------------------------------------------------------------------
- *
  * ReplaceObj --
  *
  *	Stores value in a field that holds one reference: the new value is
@@ -491,14 +463,15 @@ AskSymbolicJacobian(Tcl_Interp *interp, SolverInst *instance)
  *
  * AllocateWorkArrays --
  *
- *	Sizes and allocates Y, RWORK, IWORK, ROOTFLAGS and the three state
- *	blocks, all zeroed, and stores the optional inputs.  RWORK is sized
- *	for the larger of the two methods' needs so that a method switch
- *	never finds it short.  The lengths are worked out in 64 bits; when
- *	one does not fit the driver's 32-bit length arguments, or the
- *	allocator cannot provide an array, the creation fails with a message
- *	naming the number of equations (arrays already obtained are released
- *	with the instance).
+ *	Allocates Y, ROOTFLAGS and the three state blocks, all zeroed, has
+ *	RWORK and IWORK sized for the linear algebra chosen from the
+ *	Jacobian's pattern (ChooseLinearAlgebra), and stores the optional
+ *	inputs.  RWORK is sized for the larger of the two methods' needs so
+ *	that a method switch never finds it short.  When a length does not
+ *	fit the driver's 32-bit length arguments, or the allocator cannot
+ *	provide an array, the creation fails with a message naming the
+ *	number of equations (arrays already obtained are released with the
+ *	instance).
  *
  *----------------------------------------------------------------------
  */
@@ -507,31 +480,16 @@ int
 AllocateWorkArrays(Tcl_Interp *interp, SolverInst *instance,
 	const CreationPlan &plan)
 {
-    constexpr std::int64_t intMax = std::numeric_limits<int>::max();
     std::int64_t ng = static_cast<std::int64_t>(plan.ng);
-    std::int64_t lrw = solverRworkLength(plan.neq, ng);
-    std::int64_t liw = solverIworkLength(plan.neq);
-
-    bool ok = plan.neq <= intMax && ng <= intMax && lrw <= intMax
-	    && liw <= intMax;
-    if (ok) {
-	instance->y = AttemptZeroedArray<double>(plan.neq);
-	instance->rwork = AttemptZeroedArray<double>(lrw);
-	instance->iwork = AttemptZeroedArray<int>(liw);
-	instance->rootFlags = AttemptZeroedArray<int>(ng);
-	ok = instance->y != nullptr && instance->rwork != nullptr
-		&& instance->iwork != nullptr && instance->rootFlags != nullptr;
+    if (ng > std::numeric_limits<int>::max()) {
+	return SetAllocationError(interp, plan.neq);
     }
-    if (!ok) {
-	char count[32];
-	std::snprintf(count, sizeof(count), "%lld",
-		static_cast<long long>(plan.neq));
-	SetMessage(interp, Message::WorkArrays, count);
-	return ErrorWithCause(interp, ErrorCause::Memory);
+    instance->y = AttemptZeroedArray<double>(plan.neq);
+    instance->rootFlags = AttemptZeroedArray<int>(ng);
+    if (instance->y == nullptr || instance->rootFlags == nullptr
+	    || ChooseLinearAlgebra(interp, instance) != TCL_OK) {
+	return SetAllocationError(interp, plan.neq);
     }
-    instance->neq = static_cast<int>(plan.neq);
-    instance->lrw = static_cast<int>(lrw);
-    instance->liw = static_cast<int>(liw);
 
     instance->integratorState = AllocRecord<IntegratorState>();
     instance->switchingState = AllocRecord<SwitchingState>();
@@ -549,6 +507,31 @@ AllocateWorkArrays(Tcl_Interp *interp, SolverInst *instance,
     iwork(ODESOLV_IW_MXORDN) = work.mxordn;
     iwork(ODESOLV_IW_MXORDS) = work.mxords;
     return TCL_OK;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * FindJacobian --
+ *
+ *	Where the new solver's Jacobian comes from, for a solver created
+ *	without -jacobian and without the package math::symdiff: the
+ *	built-in differentiator, kept sparse, or (when it refuses an
+ *	expression) none, for difference quotients.  Runs no script; its
+ *	cost is proportional to the model's size plus the entries.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+FindJacobian(Tcl_Interp *interp, SolverInst *instance)
+{
+    LinearAlgebra &la = *instance->linalg;
+    la.entries = BuiltInJacobian(interp, instance->model,
+	    instance->indVarName, &instance->jacobianFunctions);
+    la.source = la.entries != nullptr ? JacobianSource::BuiltIn
+	    : JacobianSource::None;
+    instance->builtInJacobian = la.entries != nullptr;
 }
 
 /*
@@ -619,34 +602,52 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	return Discard(instance);
     }
 
-    /*
-     * Everything that can still fail comes before the symbolic Jacobian,
-     * whose cost grows with the square of the model's size: a model that
-     * cannot be built is refused without asking for it.
-     */
     if (Tcl_ListObjLength(interp, instance->rootFunctions, &plan.ng)
 	    != TCL_OK) {
 	SetErrorCause(interp, ErrorCause::Value);
 	return Discard(instance);
     }
+    if (plan.neq > std::numeric_limits<int>::max()) {
+	SetAllocationError(interp, plan.neq);
+	return Discard(instance);
+    }
+    instance->neq = static_cast<int>(plan.neq);
+    instance->linalg = new LinearAlgebra;
+    LinearAlgebra &la = *instance->linalg;
+
+    /*
+     * The pattern and the arrays come before the package's Jacobian,
+     * whose cost grows with the square of the model's size: a model that
+     * cannot be built is refused without asking for it.  Until it
+     * answers, the pattern is that of the variables each expression
+     * reads.
+     */
+    bool askPackage = !plan.jacobianGiven && constantData->haveSymdiff;
+    if (plan.jacobianGiven) {
+	la.source = JacobianSource::Given;
+    } else if (askPackage) {
+	la.source = JacobianSource::Package;
+    } else {
+	FindJacobian(interp, instance);
+    }
+    FindPattern(interp, instance);
     if (AllocateWorkArrays(interp, instance, plan) != TCL_OK) {
 	return Discard(instance);
     }
-
-    if (!plan.jacobianGiven && constantData->haveSymdiff) {
+    if (askPackage) {
 	AskSymbolicJacobian(interp, instance);
-    } else if (!plan.jacobianGiven) {
-	Tcl_Obj *rows = BuiltInJacobian(interp, instance->model,
-		instance->indVarName);
-	if (rows != nullptr) {
-	    ReplaceObj(&instance->jacobian, rows);
-	    instance->builtInJacobian = true;
+	if (instance->jacobian == nullptr) {
+	    la.source = JacobianSource::None;
+	}
+	FindPattern(interp, instance);
+	if (ChooseLinearAlgebra(interp, instance) != TCL_OK) {
+	    return Discard(instance);
 	}
     }
     if (NativeEvaluationBuilt()) {
 	instance->compiled = model::CompiledModel::Compile(interp,
 		instance->model, instance->indVarName, instance->rootFunctions,
-		instance->jacobian, EvaluationPolicy());
+		instance->jacobian, la.entries, EvaluationPolicy());
     }
     return RegisterInstance(interp, instance);
 }

@@ -177,6 +177,8 @@ Kivran_Init(Tcl_Interp *interp)
 	    constantData, OdesolvDeleteObjCmd);
     Tcl_CreateObjCommand(interp, "::kivran::jacobian", JacobianObjCmd,
 	    nullptr, nullptr);
+    Tcl_CreateObjCommand(interp, "::kivran::linalg", LinalgObjCmd,
+	    nullptr, nullptr);
     Tcl_CreateObjCommand(interp, "::kivran::sensitivity", SensitivityObjCmd,
 	    nullptr, nullptr);
     /* Its error returns carry the rows reached in the return options. */

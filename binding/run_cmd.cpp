@@ -120,8 +120,8 @@ ReadState(SolverInst *instance, const RunLists &lists, double *T)
  *	Calls the driver once for the instance, with normal output at TOUT
  *	(ITASK 1), or, with TCRIT, normal output without ever stepping past
  *	*TCRIT (ITASK 4, TCRIT in RWORK(1)), and the optional inputs the
- *	creation command stored (IOPT 1).  JT is 1 when the instance has
- *	Jacobian expressions, 2 for difference quotients.
+ *	creation command stored (IOPT 1).  JT is the one the linear algebra
+ *	chose (linalg_cmd.cpp).
  *
  * Results:
  *	true when a callback abandoned the call (a model evaluation
@@ -143,8 +143,7 @@ CallDriver(SolverInst *instance, double *T, double *TOUT, int *NG,
 	rwork(ODESOLV_RW_TCRIT) = *TCRIT;
     }
     int iopt = 1;
-    int jt = instance->jacobian != nullptr ? ODESOLV_JT_FULL_USER
-	    : ODESOLV_JT_FULL_DQ;
+    int jt = instance->linalg->jt;
 
     /* The resume point is active while the driver runs. */
     ScopedAssignment<int> armed(instance->abortJump.armed, 1);

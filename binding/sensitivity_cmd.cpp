@@ -34,7 +34,7 @@ const char *const defaultArray = "S";
 int
 Refuse(Tcl_Interp *interp, const char *word)
 {
-    Tcl_SetErrorCode(interp, "KIVRAN", kSensitivityWord, word,
+    Tcl_SetErrorCode(interp, errorPrefix, kSensitivityWord, word,
 	    static_cast<char *>(nullptr));
     return TCL_ERROR;
 }

@@ -9,10 +9,13 @@
 #ifndef KIVRAN_SOLVER_H
 #define KIVRAN_SOLVER_H
 
+#include <cstdint>
 #include <vector>
 
 #include "kivran/odesolv.h"
+#include "model/jacobian.h"
 #include "model/model.h"
+#include "model/pattern.h"
 #include "tclutil/tcl_compat.h"
 
 namespace kivran {
@@ -201,6 +204,48 @@ private:
     T saved_{};
 };
 
+/* Where a solver's Jacobian comes from (linalg_cmd.cpp reports it). */
+enum class JacobianSource {
+    Given,			/* -jacobian */
+    BuiltIn,			/* the built-in differentiator: exact */
+    Package,			/* the package math::symdiff */
+    None			/* none: difference quotients */
+};
+
+/* The storage and factorisation of the iteration matrix. */
+enum class MatrixKind { Dense, Band };
+
+/* What a script asked for (::kivran::linalg); Auto by default. */
+enum class MatrixRequest { Auto, Dense, Band };
+
+/*
+ * The linear algebra of one solver: the pattern of its Jacobian, made at
+ * creation, and the Jacobian type and storage chosen from it.  Dense for
+ * small systems and unknown patterns (JT 1 or 2, as always), band (JT 4
+ * or 5) when the band is narrow.
+ */
+struct LinearAlgebra {
+    JacobianSource source = JacobianSource::None;
+    model::Pattern pattern;	/* of the Jacobian, from the source */
+    /*
+     * The expressions of the Jacobian's entries that are not zero, in
+     * row-major order: always for the built-in Jacobian (the solver keeps
+     * no n x n list), for a Jacobian list whenever the matrix is not
+     * dense; otherwise null.
+     */
+    model::SparseJacobian *entries = nullptr;
+    MatrixRequest matrixRequest = MatrixRequest::Auto;
+    bool forceDifferences = false;	/* the script asked for them */
+    MatrixKind matrix = MatrixKind::Dense;	/* in use */
+    int jt = ODESOLV_JT_FULL_DQ;	/* JT of the driver calls */
+    int ml = 0, mu = 0;		/* half-bandwidths (band) */
+
+    LinearAlgebra() = default;
+    LinearAlgebra(const LinearAlgebra &) = delete;
+    LinearAlgebra &operator=(const LinearAlgebra &) = delete;
+    ~LinearAlgebra() { delete entries; }
+};
+
 /* Bit of SolverInst::flags. */
 constexpr int SOLVER_RUNNING = 1;
 
@@ -233,9 +278,13 @@ struct SolverInst {
     SwitchingState *switchingState;
     RootState *rootState;
     model::CompiledModel *compiled;	/* native forms, or null */
+    LinearAlgebra *linalg;	/* Jacobian source, pattern and matrix */
     bool builtInJacobian;	/* jacobian is the built-in differentiator's:
 				 * an entry that fails at a point makes that
 				 * formation one of difference quotients */
+    model::FuncMask jacobianFunctions;	/* built-in Jacobian: the functions
+				 * it relies on; a formation where one is not
+				 * the built-in uses difference quotients */
 };
 
 /* Package record (package.cpp). */
@@ -250,8 +299,15 @@ void OdesolvDeleteObjCmd(void *clientData);
 /* ::kivran::jacobian and the built-in Jacobian (jacobian_cmd.cpp). */
 int JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
-Tcl_Obj *BuiltInJacobian(Tcl_Interp *interp, Tcl_Obj *modelObj,
-	Tcl_Obj *indVarName);
+model::SparseJacobian *BuiltInJacobian(Tcl_Interp *interp,
+	Tcl_Obj *modelObj, Tcl_Obj *indVarName, model::FuncMask *functions);
+
+/* Linear algebra and ::kivran::linalg (linalg_cmd.cpp). */
+int SetAllocationError(Tcl_Interp *interp, std::int64_t neq);
+void FindPattern(Tcl_Interp *interp, SolverInst *instance);
+int ChooseLinearAlgebra(Tcl_Interp *interp, SolverInst *instance);
+int LinalgObjCmd(void *clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const objv[]);
 
 /* ::kivran::sensitivity (sensitivity_cmd.cpp). */
 int SensitivityObjCmd(void *clientData, Tcl_Interp *interp, int objc,
@@ -359,11 +415,15 @@ void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,
 /* SetErrorCause, then TCL_ERROR: for the returns of failures. */
 int ErrorWithCause(Tcl_Interp *interp, ErrorCause cause,
 	Tcl_Obj *detail = nullptr);
+/* The first word of every errorCode of the package, and the next. */
+extern const char *const errorPrefix;
+const char *CauseWord(ErrorCause cause);
 /* The detail of the Jacobian's shape error: {KIVRAN JACOBIAN SHAPE}. */
 extern const char *const jacobianShapeWord;
 void SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy);
 
 /* Trajectory command (trajectory_cmd.cpp). */
+SolverInst *FindSolver(Tcl_Interp *interp, Tcl_Obj *name);
 int TrajectoryObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 

@@ -223,6 +223,8 @@ StepLimit(const SolverInst *instance)
     return stored == 0 ? kDefaultMxstep : stored;
 }
 
+}   /* namespace */
+
 /*
  *----------------------------------------------------------------------
  *
@@ -253,6 +255,8 @@ FindSolver(Tcl_Interp *interp, Tcl_Obj *name)
     ValueError(interp, Message::NotASolver, name);
     return nullptr;
 }
+
+namespace {
 
 /*
  *----------------------------------------------------------------------
@@ -994,13 +998,12 @@ void
 Trajectory::BudgetError(double T)
 {
     Tcl_Interp *interp = instance_->interp;
-    Tcl_Obj *message = Tcl_NewStringObj("-maxsteps budget of ", -1);
-    Tcl_AppendObjToObj(message, Tcl_NewWideIntObj(args_.maxSteps));
-    Tcl_AppendToObj(message, " steps used up at t = ", -1);
-    Tcl_AppendObjToObj(message, Tcl_NewDoubleObj(T));
-    Tcl_AppendToObj(message, ", before the output time ", -1);
-    Tcl_AppendObjToObj(message, Tcl_NewDoubleObj(tout_));
-    Tcl_SetObjResult(interp, message);
+    tclutil::ObjRef steps(Tcl_NewWideIntObj(args_.maxSteps));
+    tclutil::ObjRef reached(Tcl_NewDoubleObj(T));
+    tclutil::ObjRef tout(Tcl_NewDoubleObj(tout_));
+    Tcl_SetObjResult(interp, MessageObj(Message::StepBudget,
+	    {Tcl_GetString(steps.get()), Tcl_GetString(reached.get()),
+		Tcl_GetString(tout.get())}));
     SetErrorCause(interp, ErrorCause::Budget);
 }
 

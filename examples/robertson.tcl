@@ -11,7 +11,8 @@
 #	fast reaction has settled; -ixpr 1 makes it report the switch.  Two
 #	root functions mark where y1 falls to 0.5 and where y3 reaches 0.9.
 #	The script prints the solution at every decade of t, the roots and
-#	messages met on the way, and the integrator's counters.
+#	messages met on the way, and the integrator's counters; the
+#	Jacobian line is what ::kivran::linalg reports for the solver.
 #
 #	Run with:  TCLLIBPATH=build tclsh examples/robertson.tcl
 
@@ -32,12 +33,16 @@ set rootNames {"y1 = 0.5" "y3 = 0.9"}
 set solver [::kivran::odesolv -rtol 1e-6 -atol {1e-10 1e-14 1e-10} \
 	-ixpr 1 -findroots $rootFunctions -roots found $model]
 puts "Robertson's problem, rtol 1e-6, atol {1e-10 1e-14 1e-10}"
-if {[catch {package present math::symdiff}]
-	&& [catch {package present math::calculus::symdiff}]} {
-    puts "Jacobian: difference quotients"
-} else {
-    puts "Jacobian: symbolic, from tcllib's differentiator"
-}
+# What the solver uses, as ::kivran::linalg reports it.
+set linalg [::kivran::linalg $solver]
+puts "Jacobian: [dict get {
+    given "given with -jacobian"
+    built-in "exact, from the built-in differentiator"
+    package "from the package math::symdiff"
+    differences "difference quotients"
+    grouped-differences "difference quotients by groups of columns"
+} [dict get $linalg jacobian]]; [dict get $linalg matrix] iteration matrix"
+
 puts ""
 
 lassign {0.0 1.0 0.0 0.0} t y1 y2 y3

@@ -6,19 +6,20 @@
 #	    dv/dt = mu (1 - x^2) v - x
 #
 #	with mu = 1000, which is very stiff: the solver soon switches to BDF
-#	and then needs the Jacobian of the model.  Four ways to provide it:
+#	and then needs the Jacobian of the model.  Four ways to provide it,
+#	each run reporting what ::kivran::linalg says the solver uses:
 #
-#	1. the default: when tcllib is installed, the package found its
-#	   symbolic differentiator at load time, and the creation command
-#	   asks it for the Jacobian whenever -jacobian is not given;
+#	1. the default: the built-in differentiator's exact Jacobian (a
+#	   package math::symdiff, where one is installed, would be asked
+#	   instead; tcllib's math::calculus::symdiff is not looked for);
 #	2. -jacobian with hand-written expressions: row j holds the partial
 #	   derivatives of the j-th derivative with respect to each variable;
-#	3. difference quotients, which the integrator forms itself when the
-#	   solver has no Jacobian at all: here in an interpreter that does
-#	   not see tcllib;
-#	4. -jacobian {}: no symbolic Jacobian is asked for, but the empty
-#	   list is the solver's Jacobian, so the solver works only as long as
-#	   the problem stays non-stiff.
+#	3. difference quotients, which the integrator forms itself from the
+#	   derivatives, chosen with ::kivran::linalg -jacobian differences
+#	   (also what a solver gets whose model cannot be differentiated);
+#	4. -jacobian {}: no symbolic Jacobian is made, but the empty list is
+#	   the solver's Jacobian, so the solver works only as long as the
+#	   problem stays non-stiff.
 #
 #	Run with:  TCLLIBPATH=build tclsh examples/vanderpol.tcl
 
@@ -36,49 +37,41 @@ set handJacobian {
     {{-2*$mu*$x*$v - 1}   {$mu*(1 - $x*$x)}}
 }
 
-# Integrates one oscillation and reports the counters; runs in whatever
-# interpreter it is defined in.
-set solveScript {
-    proc solve {label options model} {
-	global mu x v t
-	set s [::kivran::odesolv -rtol 1e-6 -atol 1e-8 -mxstep 100000 \
-		{*}$options $model]
-	set mu 1000.0
-	set x 2.0
-	set v 0.0
-	set t 0.0
-	if {[catch {$s run 3000} message]} {
-	    set outcome "failed at t = [format %.4g $t]: [string trim $message]"
-	} else {
-	    set outcome [format "x(3000) = %.6f" $x]
-	}
-	set st [$s status]
-	rename $s {}
-	format "%-28s nst %5d  nfe %6d  nje %4d  %s" $label \
-		[dict get $st nst] [dict get $st nfe] [dict get $st nje] $outcome
+# Integrates one oscillation and reports the counters, with the
+# Jacobian the solver uses (::kivran::linalg, after its options
+# linalgOptions).
+proc solve {label options model {linalgOptions {}}} {
+    global mu x v t
+    set s [::kivran::odesolv -rtol 1e-6 -atol 1e-8 -mxstep 100000 \
+	    {*}$options $model]
+    set jacobian [dict get [::kivran::linalg $s {*}$linalgOptions] jacobian]
+    set mu 1000.0
+    set x 2.0
+    set v 0.0
+    set t 0.0
+    if {[catch {$s run 3000} message]} {
+	set outcome "failed at t = [format %.4g $t]: [string trim $message]"
+    } else {
+	set outcome [format "x(3000) = %.6f" $x]
     }
+    set st [$s status]
+    rename $s {}
+    format "%-28s %-12s nst %5d  nfe %6d  nje %4d  %s" $label $jacobian \
+	    [dict get $st nst] [dict get $st nfe] [dict get $st nje] $outcome
 }
-eval $solveScript
 
 puts "van der Pol, mu = 1000, from x = 2 to t = 3000"
+puts [format "%-28s %s" "" "jacobian"]
 puts [solve "1. default" {} $model]
 puts [solve "2. -jacobian by hand" [list -jacobian $handJacobian] $model]
-
-# 3. An interpreter whose package path holds no tcllib: load the package
-# into it directly, so that it finds no differentiator.
-set child [interp create]
-$child eval [list set auto_path [list [info library]]]
-$child eval [package ifneeded Kivran [package present Kivran]]
-$child eval $solveScript
-puts [$child eval [list solve "3. difference quotients" {} $model]]
-interp delete $child
+puts [solve "3. difference quotients" {} $model {-jacobian differences}]
 
 # 4. -jacobian {}: fine while non-stiff (mu = 1 over a short time), an
 # error as soon as the stiff method needs the Jacobian.
 set s [::kivran::odesolv -jacobian {} $model]
 lassign {1.0 2.0 0.0 0.0} mu x v t
 $s run 10
-puts [format "%-28s mu = 1, x(10) = %.6f, method %d" "4. -jacobian {}" $x \
-	[dict get [$s status] mused]]
+puts [format "%-28s %-12s mu = 1, x(10) = %.6f, method %d" "4. -jacobian {}" \
+	[dict get [::kivran::linalg $s] jacobian] $x [dict get [$s status] mused]]
 rename $s {}
 puts [solve "4. -jacobian {}, mu = 1000" {-jacobian {}} $model]

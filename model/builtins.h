@@ -15,7 +15,7 @@
  *	max, which the interpreter's script library defines as procedures,
  *	the same arguments and body, and the commands that body calls, as its
  *	namespace resolves them, the fresh interpreter's) and has no
- *	execution trace (nor have those commands).
+ *	execution trace.
  */
 
 #ifndef KIVRAN_MODEL_BUILTINS_H
@@ -99,6 +99,9 @@ MaskOf(Func func)
 }
 
 const BuiltinInfo &Builtin(Func func);
+
+/* The built-ins called anywhere in a parsed (possibly refused) expression. */
+FuncMask CalledFunctions(const Expr &expr);
 
 /* The function called name (length bytes), or false if none is built in. */
 bool LookupBuiltin(const char *name, std::size_t length, Func *func);

@@ -59,7 +59,7 @@ public:
     NodeId Sub(NodeId a, NodeId b);
     NodeId Mul(NodeId a, NodeId b);
     NodeId Div(NodeId a, NodeId b);
-    NodeId Pow(NodeId a, NodeId b);
+    NodeId Pow(NodeId a, NodeId b, bool asCall = false);
     NodeId Cond(NodeId c, NodeId a, NodeId b);
 
 private:
@@ -246,8 +246,9 @@ Builder::Div(NodeId a, NodeId b)
     return Make(Op::Div, {a, b});
 }
 
+/* a**b, or the call pow(a, b) (asCall), folded alike. */
 NodeId
-Builder::Pow(NodeId a, NodeId b)
+Builder::Pow(NodeId a, NodeId b, bool asCall)
 {
     if (IsZero(b)) {
 	return One();
@@ -258,7 +259,7 @@ Builder::Pow(NodeId a, NodeId b)
     if (IsConst(a) && IsConst(b)) {
 	return Real(std::pow(Value(a), Value(b)));
     }
-    return Make(Op::Pow, {a, b});
+    return asCall ? Call(Func::Pow, {a, b}) : Make(Op::Pow, {a, b});
 }
 
 NodeId
@@ -385,9 +386,9 @@ Deriver::LogOf(NodeId u)
  *	u^v (v' log(u) + v u'/u) otherwise.  The lowered power is always the
  *	call pow(u, v-1): Tcl's ** fails for a zero base and a negative
  *	exponent ($y**0.5 is 0 at y = 0, but 0.0**-0.5 an error), where pow
- *	gives the pole its infinity, and otherwise computes the same double.
- *	The lowered exponent is real, so it never becomes integer
- *	exponentiation.
+ *	gives the pole its infinity, and otherwise computes the same double
+ *	(a lowered exponent of 1 leaves u itself).  The lowered exponent is
+ *	real, so it never becomes integer exponentiation.
  *
  *----------------------------------------------------------------------
  */
@@ -403,7 +404,7 @@ Deriver::Power(NodeId n, NodeId u, NodeId v)
     }
     if (constExponent) {
 	NodeId lowered = b.Sub(v, b.One());
-	NodeId power = b.Call(Func::Pow, {u, lowered});
+	NodeId power = b.Pow(u, lowered, true);
 	return b.Mul(b.Mul(v, power), du);
     }
     if (constBase) {

@@ -62,6 +62,16 @@ Expr::AddBinary(Op op, std::int32_t a, std::int32_t b)
 }
 
 std::int32_t
+NameTable::StateIndex(const std::string &name) const
+{
+    for (; indexed_ < stateNames.size(); indexed_++) {
+	index_[stateNames[indexed_]] = static_cast<std::int32_t>(indexed_);
+    }
+    auto found = index_.find(name);
+    return found != index_.end() ? found->second : -1;
+}
+
+std::int32_t
 Expr::VarIndex(const std::string &name)
 {
     for (std::size_t k = 0; k < vars.size(); k++) {

@@ -54,6 +54,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tclutil/tcl_compat.h"
@@ -172,10 +173,23 @@ struct Expr {
 ValueType ResultType(const Expr &expr, Op op, Func func,
 	const std::int32_t *kids, int count);
 
-/* Names the compiler resolves variables against. */
+/*
+ * Names the compiler resolves variables against.  A state name is found
+ * by hashing: an index of the names is built (or extended) at the first
+ * lookup after names were appended, so that resolving every reference of
+ * a large model costs time proportional to the references, not to the
+ * references times the names.
+ */
 struct NameTable {
     std::vector<std::string> stateNames;	/* model order */
     std::string indVarName;
+
+    /* Position of a state name (the last one where it repeats), or -1. */
+    std::int32_t StateIndex(const std::string &name) const;
+
+private:
+    mutable std::unordered_map<std::string, std::int32_t> index_;
+    mutable std::size_t indexed_ = 0;	/* stateNames[0 .. indexed_-1] */
 };
 
 /* Outcome of compiling one expression. */

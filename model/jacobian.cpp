@@ -8,6 +8,7 @@
  */
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -54,18 +55,20 @@ EntryText(const Expr &expr, std::int32_t n, const NameTable &names,
  *
  * RowOf --
  *
- *	Differentiates one parsed expression and fills entries (neq slots,
- *	all the shared zero on entry) with new objects for the mentioned
- *	variables.  Returns false with the failure filled in.
+ *	Differentiates one parsed expression, the derivative of state row,
+ *	and appends to out an entry for each state variable it mentions;
+ *	adds the functions the row relies on to *functions.  Returns false
+ *	with the failure filled in.
  *
  *----------------------------------------------------------------------
  */
 
 bool
-RowOf(Tcl_Interp *interp, Expr &expr, const NameTable &names,
+RowOf(Tcl_Interp *interp, Expr &expr, std::int32_t row,
+	const NameTable &names,
 	const std::unordered_set<std::string> &stateSet,
-	std::vector<char> &seen, std::vector<Tcl_Obj *> &entries,
-	JacobianFailure *failure)
+	std::vector<char> &seen, SparseJacobian *out,
+	JacobianFailure *failure, FuncMask *functions)
 {
     if (MayAliasState(expr, stateSet)) {
 	RefuseAlias(failure);
@@ -83,6 +86,7 @@ RowOf(Tcl_Interp *interp, Expr &expr, const NameTable &names,
     if (!AllBuiltIn(interp, called, failure)) {
 	return false;
     }
+    *functions |= called;
 
     for (std::size_t i = 0; i < states.size(); i++) {
 	std::string text;
@@ -90,20 +94,33 @@ RowOf(Tcl_Interp *interp, Expr &expr, const NameTable &names,
 	    RefuseNoText(failure);
 	    return false;
 	}
-	entries[static_cast<std::size_t>(states[i])] = Tcl_NewStringObj(
-		text.data(), static_cast<Tcl_Size>(text.size()));
+	out->Add(row, states[i], Tcl_NewStringObj(text.data(),
+		static_cast<Tcl_Size>(text.size())));
     }
     return true;
 }
 
-/* Releases the rows built so far. */
-void
-DropRows(std::vector<Tcl_Obj *> &rows)
+/* Whether a Jacobian word reads as the number +0 (0, 0.0, 0e5 ...). */
+bool
+LiterallyZero(Tcl_Obj *word)
 {
-    for (Tcl_Obj *row : rows) {
-	Tcl_DecrRefCount(row);
+    double value = 1.0;
+    return Tcl_GetDoubleFromObj(nullptr, word, &value) == TCL_OK
+	    && value == 0.0 && !std::signbit(value);
+}
+
+/* The names of a model (2*neq elements), with the state-name set. */
+void
+ModelNames(Tcl_Size neq, Tcl_Obj *const *elems, const char *indVarName,
+	NameTable *names, std::unordered_set<std::string> *stateSet)
+{
+    std::size_t count = static_cast<std::size_t>(neq);
+    names->indVarName = indVarName;
+    names->stateNames.reserve(count);
+    for (std::size_t i = 0; i < count; i++) {
+	names->stateNames.emplace_back(Tcl_GetString(elems[2 * i]));
+	stateSet->insert(WithoutGlobalPrefix(names->stateNames.back()));
     }
-    rows.clear();
 }
 
 }   /* namespace */
@@ -175,18 +192,6 @@ AllBuiltIn(Tcl_Interp *interp, FuncMask called, JacobianFailure *failure)
     return false;
 }
 
-FuncMask
-CalledFunctions(const Expr &expr)
-{
-    FuncMask called = 0;
-    for (const Node &node : expr.nodes) {
-	if (node.op == Op::Call) {
-	    called |= MaskOf(node.func);
-	}
-    }
-    return called;
-}
-
 void
 RefuseAlias(JacobianFailure *failure)
 {
@@ -199,61 +204,171 @@ RefuseNoText(JacobianFailure *failure)
     failure->problem = DiffProblem::NoText;
 }
 
-Tcl_Obj *
-BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
-	const char *indVarName, JacobianFailure *failure)
+SparseJacobian::~SparseJacobian()
 {
-    std::size_t count = static_cast<std::size_t>(neq);
-    NameTable names;
-    names.indVarName = indVarName;
-    names.stateNames.reserve(count);
-    std::unordered_set<std::string> stateSet;
-    for (std::size_t i = 0; i < count; i++) {
-	names.stateNames.emplace_back(Tcl_GetString(elems[2 * i]));
-	stateSet.insert(WithoutGlobalPrefix(names.stateNames.back()));
+    for (const JacobianText &entry : entries) {
+	Tcl_DecrRefCount(entry.expression);
     }
+}
 
-    Tcl_Obj *zero = Tcl_NewStringObj(zeroEntry, -1);
-    Tcl_IncrRefCount(zero);
-    std::vector<char> seen(count, 0);
-    std::vector<Tcl_Obj *> entries(count, zero);
-    std::vector<Tcl_Obj *> rows;
-    rows.reserve(count);
-    bool ok = true;
-    for (std::size_t j = 0; j < count && ok; j++) {
+void
+SparseJacobian::Add(std::int32_t row, std::int32_t col, Tcl_Obj *expression)
+{
+    Tcl_IncrRefCount(expression);
+    entries.push_back(JacobianText{row, col, expression});
+}
+
+bool
+BuildSparseJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
+	const char *indVarName, SparseJacobian *out, JacobianFailure *failure,
+	FuncMask *functions)
+{
+    FuncMask relied = 0;
+    NameTable names;
+    std::unordered_set<std::string> stateSet;
+    ModelNames(neq, elems, indVarName, &names, &stateSet);
+    out->neq = static_cast<std::int32_t>(neq);
+    std::vector<char> seen(static_cast<std::size_t>(neq), 0);
+    for (Tcl_Size j = 0; j < neq; j++) {
 	Tcl_Obj *expression = elems[2 * j + 1];
 	Expr expr;
 	ParseResult parsed = ParseExpression(interp, expression, names, &expr);
+	bool ok = false;
 	if (parsed.refusal != Refusal::None) {
 	    DescribeRefusal(parsed.refusal, failure);
-	    ok = false;
 	} else {
-	    ok = RowOf(interp, expr, names, stateSet, seen, entries, failure);
+	    ok = RowOf(interp, expr, static_cast<std::int32_t>(j), names,
+		    stateSet, seen, out, failure, &relied);
 	}
-	if (ok) {
-	    Tcl_Obj *row = Tcl_NewListObj(neq, entries.data());
-	    Tcl_IncrRefCount(row);
-	    rows.push_back(row);
-	} else {
+	if (!ok) {
 	    failure->expression = expression;
+	    for (const JacobianText &entry : out->entries) {
+		Tcl_DecrRefCount(entry.expression);
+	    }
+	    out->entries.clear();
+	    return false;
 	}
-	/* The row holds its entries now (or they were never used). */
-	for (Tcl_Obj *&entry : entries) {
-	    if (entry != zero) {
-		if (!ok) {
-		    Tcl_IncrRefCount(entry);
-		    Tcl_DecrRefCount(entry);
-		}
-		entry = zero;
+    }
+    if (functions != nullptr) {
+	*functions = relied;
+    }
+    return true;
+}
+
+void
+PatternOfEntries(const SparseJacobian &jacobian, Pattern *out)
+{
+    std::vector<PatternEntry> entries;
+    entries.reserve(jacobian.entries.size());
+    for (const JacobianText &entry : jacobian.entries) {
+	entries.emplace_back(entry.row, entry.col);
+    }
+    out->Assign(jacobian.neq, entries);
+}
+
+void
+PatternOfReads(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
+	const char *indVarName, Pattern *out)
+{
+    std::size_t count = static_cast<std::size_t>(neq);
+    NameTable names;
+    std::unordered_set<std::string> stateSet;
+    ModelNames(neq, elems, indVarName, &names, &stateSet);
+    std::vector<char> seen(count, 0);
+    std::vector<std::int32_t> states;
+    std::vector<PatternEntry> entries;
+    std::size_t fullRows = 0;
+    for (std::size_t j = 0; j < count; j++) {
+	Expr expr;
+	ParseResult parsed = ParseExpression(interp, elems[2 * j + 1], names,
+		&expr);
+	if (!parsed.complete || parsed.scriptHazard
+		|| MayAliasState(expr, stateSet)) {
+	    if (++fullRows * 4 > count) {
+		/* So many rows may read anything that all is unknown. */
+		out->SetUnknown(static_cast<std::int32_t>(neq));
+		return;
+	    }
+	    states.resize(count);
+	    for (std::size_t i = 0; i < count; i++) {
+		states[i] = static_cast<std::int32_t>(i);
+	    }
+	} else {
+	    MentionedStates(expr, seen, states);
+	}
+	for (std::int32_t state : states) {
+	    entries.emplace_back(static_cast<std::int32_t>(j), state);
+	}
+    }
+    out->Assign(static_cast<std::int32_t>(neq), entries);
+}
+
+void
+PatternOfRows(Tcl_Obj *rows, Tcl_Size neq, Pattern *out)
+{
+    Tcl_Size rowCount = 0;
+    Tcl_Obj **rowObjs = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, rows, &rowCount, &rowObjs) != TCL_OK
+	    || rowCount != neq) {
+	out->SetUnknown(static_cast<std::int32_t>(neq));
+	return;
+    }
+    /* Held: reading a row as a list must not free the row array. */
+    std::vector<Tcl_Obj *> held(rowObjs, rowObjs + rowCount);
+    for (Tcl_Obj *row : held) {
+	Tcl_IncrRefCount(row);
+    }
+    std::vector<PatternEntry> entries;
+    bool ok = true;
+    for (std::size_t j = 0; j < held.size() && ok; j++) {
+	Tcl_Size count = 0;
+	Tcl_Obj **elems = nullptr;
+	ok = Tcl_ListObjGetElements(nullptr, held[j], &count, &elems) == TCL_OK
+		&& count == neq;
+	for (Tcl_Size i = 0; ok && i < count; i++) {
+	    if (!LiterallyZero(elems[i])) {
+		entries.emplace_back(static_cast<std::int32_t>(j),
+			static_cast<std::int32_t>(i));
 	    }
 	}
     }
-
-    Tcl_Obj *result = nullptr;
-    if (ok) {
-	result = Tcl_NewListObj(neq, rows.data());
+    for (Tcl_Obj *row : held) {
+	Tcl_DecrRefCount(row);
     }
-    DropRows(rows);
+    if (ok) {
+	out->Assign(static_cast<std::int32_t>(neq), entries);
+    } else {
+	out->SetUnknown(static_cast<std::int32_t>(neq));
+    }
+}
+
+Tcl_Obj *
+BuildJacobian(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
+	const char *indVarName, JacobianFailure *failure, FuncMask *functions)
+{
+    SparseJacobian sparse;
+    if (!BuildSparseJacobian(interp, neq, elems, indVarName, &sparse,
+	    failure, functions)) {
+	return nullptr;
+    }
+    Tcl_Obj *zero = Tcl_NewStringObj(zeroEntry, -1);
+    Tcl_IncrRefCount(zero);
+    std::vector<Tcl_Obj *> entries(static_cast<std::size_t>(neq), zero);
+    Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
+    std::size_t next = 0;
+    for (std::int32_t j = 0; j < sparse.neq; j++) {
+	std::size_t first = next;
+	for (; next < sparse.entries.size() && sparse.entries[next].row == j;
+		next++) {
+	    entries[static_cast<std::size_t>(sparse.entries[next].col)]
+		    = sparse.entries[next].expression;
+	}
+	Tcl_ListObjAppendElement(nullptr, result,
+		Tcl_NewListObj(neq, entries.data()));
+	for (std::size_t k = first; k < next; k++) {
+	    entries[static_cast<std::size_t>(sparse.entries[k].col)] = zero;
+	}
+    }
     Tcl_DecrRefCount(zero);
     return result;
 }

@@ -21,6 +21,7 @@
 
 #include "model/builtins.h"
 #include "model/expr.h"
+#include "model/pattern.h"
 #include "tclutil/tcl_compat.h"
 
 namespace kivran {
@@ -48,16 +49,81 @@ struct JacobianFailure {
 };
 
 /*
+ * A Jacobian kept sparse: the entries that are not structurally zero, in
+ * row-major order (rows in model order, columns increasing within a row),
+ * each with its expression object (one reference held here).  This is
+ * how a solver keeps its Jacobian: an n x n list is made only for
+ * ::kivran::jacobian, whose result has that shape.
+ */
+struct JacobianText {
+    std::int32_t row, col;	/* from 0: d(derivative row)/d(state col) */
+    Tcl_Obj *expression;	/* one reference */
+};
+
+class SparseJacobian {
+public:
+    SparseJacobian() = default;
+    ~SparseJacobian();
+    SparseJacobian(const SparseJacobian &) = delete;
+    SparseJacobian &operator=(const SparseJacobian &) = delete;
+
+    /* Appends an entry, holding a reference to expression. */
+    void Add(std::int32_t row, std::int32_t col, Tcl_Obj *expression);
+
+    std::int32_t neq = 0;
+    std::vector<JacobianText> entries;
+};
+
+/*
+ * Builds the Jacobian of the model whose 2*neq elements (name,
+ * expression, ...) are given into *out (empty on entry), as BuildJacobian
+ * does; the work and the storage are proportional to the model's size
+ * plus the entries.  Returns false with *failure filled in (and *out
+ * emptied).
+ */
+bool BuildSparseJacobian(Tcl_Interp *interp, Tcl_Size neq,
+	Tcl_Obj *const *elems, const char *indVarName, SparseJacobian *out,
+	JacobianFailure *failure, FuncMask *functions = nullptr);
+
+/* The pattern of a sparse Jacobian's entries. */
+void PatternOfEntries(const SparseJacobian &jacobian, Pattern *out);
+
+/*
+ * The pattern of a Jacobian given as a list of neq rows of neq
+ * expressions: the entries that are not literally zero (a word that reads
+ * as the number +0: 0, 0.0, 0e5; "-0.0" counts as an entry, since its
+ * sign reaches the matrix).  Unknown when the list does not have that
+ * shape (the run reports it).  Reads words only, evaluates nothing.
+ */
+void PatternOfRows(Tcl_Obj *rows, Tcl_Size neq, Pattern *out);
+
+/*
+ * The pattern of the Jacobian of a model (2*neq elements name,
+ * expression, ...) from the state variables each derivative expression
+ * reads, for a model the differentiator refuses.  The row of an
+ * expression that cannot be read completely, may run script (a command
+ * substitution or a user's function, either of which may read any
+ * variable), or reads a variable that may be a state variable under
+ * another name is full; with more than a quarter of the rows full the
+ * pattern is unknown.  Runs no script.
+ */
+void PatternOfReads(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
+	const char *indVarName, Pattern *out);
+
+/*
  * Builds the Jacobian of the model whose 2*neq elements (name,
  * expression, ...) are given, with indVarName naming the independent
  * variable; function names resolve in the interpreter's current
  * namespace.  Returns a new list object (no reference held) or null with
  * *failure filled in.  Runs no script and leaves the interpreter result
- * as it was.
+ * as it was.  With functions not null, a Jacobian comes with the mask of
+ * the functions its entries rely on (the model's, whose rules gave them,
+ * and those the rules introduced): the entries are right only while all
+ * of these are the built-ins.
  */
 Tcl_Obj *BuildJacobian(Tcl_Interp *interp, Tcl_Size neq,
 	Tcl_Obj *const *elems, const char *indVarName,
-	JacobianFailure *failure);
+	JacobianFailure *failure, FuncMask *functions = nullptr);
 
 /*
  * Pieces of the Jacobian's construction that other derivative tables of
@@ -90,9 +156,6 @@ void DescribeRefusal(Refusal refusal, JacobianFailure *failure);
  */
 void MentionedStates(const Expr &expr, std::vector<char> &seen,
 	std::vector<std::int32_t> &states);
-
-/* The functions a parsed expression calls. */
-FuncMask CalledFunctions(const Expr &expr);
 
 /*
  * True when every function in called is the built-in one in the

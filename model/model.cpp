@@ -11,39 +11,34 @@
 
 #include "tclutil/interp_state.h"
 #include "tclutil/obj_ref.h"
+#include "model/jacobian.h"
 #include "model/model.h"
 
 namespace kivran {
 namespace model {
 namespace {
 
-/* Built-ins called anywhere in a parsed (possibly refused) expression. */
-FuncMask
-CalledFunctions(const Expr &e)
-{
-    FuncMask mask = 0;
-    for (const Node &node : e.nodes) {
-	if (node.op == Op::Call && node.func != Func::Count) {
-	    mask |= MaskOf(node.func);
-	}
-    }
-    return mask;
-}
-
-/* The slot of an other variable in the model's table, added when new. */
+/*
+ * The slot of an other variable in the model's table, added when new;
+ * slots maps each name to its slot, so that a large model finds its names
+ * by hashing.
+ */
 std::int32_t
-VarSlot(std::vector<Tcl_Obj *> &names, const std::string &name)
+VarSlot(std::vector<Tcl_Obj *> &names,
+	std::unordered_map<std::string, std::int32_t> &slots,
+	const std::string &name)
 {
-    for (std::size_t k = 0; k < names.size(); k++) {
-	if (std::strcmp(Tcl_GetString(names[k]), name.c_str()) == 0) {
-	    return static_cast<std::int32_t>(k);
-	}
+    auto found = slots.find(name);
+    if (found != slots.end()) {
+	return found->second;
     }
     Tcl_Obj *obj = Tcl_NewStringObj(name.c_str(),
 	    static_cast<Tcl_Size>(name.size()));
     Tcl_IncrRefCount(obj);
     names.push_back(obj);
-    return static_cast<std::int32_t>(names.size() - 1);
+    std::int32_t slot = static_cast<std::int32_t>(names.size() - 1);
+    slots.emplace(name, slot);
+    return slot;
 }
 
 /* "trace info variable name": true if it lists any trace. */
@@ -108,12 +103,13 @@ CompiledModel::CompileOne(Tcl_Interp *interp, Tcl_Obj *exprObj,
     Expr e;
     ParseResult parsed = ParseExpression(interp, exprObj, names, &e);
     out->scriptHazard = parsed.scriptHazard || !parsed.complete;
+    out->refusal = parsed.refusal;
     out->intVarsOk = parsed.intVarsOk;
     if (parsed.complete) {
 	out->funcs = CalledFunctions(e);
 	std::vector<std::int32_t> slots;
 	for (const std::string &name : e.vars) {
-	    slots.push_back(VarSlot(varNames, name));
+	    slots.push_back(VarSlot(varNames, varSlotOf_, name));
 	}
 	out->varSlots = slots;
 	funcs |= out->funcs;
@@ -171,7 +167,7 @@ CompiledModel::CompileJacobian(Tcl_Interp *interp, Tcl_Obj *jacobianList,
 		    && !std::signbit(entry.constant)) {
 		continue;
 	    }
-	    jacobian.push_back(JacobianEntry{j, i, std::move(entry)});
+	    jacobian.push_back(JacobianEntry{j, i, std::move(entry), -1});
 	}
     }
     for (Tcl_Obj *row : held) {
@@ -183,10 +179,42 @@ CompiledModel::CompileJacobian(Tcl_Interp *interp, Tcl_Obj *jacobianList,
     }
 }
 
+/*
+ *----------------------------------------------------------------------
+ *
+ * CompileSparse --
+ *
+ *	Compiles the entries of a sparse Jacobian (already in row-major
+ *	order), keeping those other than the constant 0.0, as
+ *	CompileJacobian does.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+CompiledModel::CompileSparse(Tcl_Interp *interp, const SparseJacobian &sparse,
+	const NameTable &names)
+{
+    jacobian.reserve(sparse.entries.size());
+    std::int32_t source = 0;
+    for (const JacobianText &text : sparse.entries) {
+	std::int32_t position = source++;
+	CompiledExpr entry;
+	CompileOne(interp, text.expression, names, &entry);
+	if (entry.kind == Kind::Constant && entry.constant == 0.0
+		&& !std::signbit(entry.constant)) {
+	    continue;
+	}
+	jacobian.push_back(JacobianEntry{text.row + 1, text.col + 1,
+		std::move(entry), position});
+    }
+    jacobianCompiled = true;
+}
+
 CompiledModel *
 CompiledModel::Compile(Tcl_Interp *interp, Tcl_Obj *modelList,
 	Tcl_Obj *indVarName, Tcl_Obj *rootFunctions, Tcl_Obj *jacobianList,
-	const UnitPolicy &policy)
+	const SparseJacobian *sparse, const UnitPolicy &policy)
 {
     Tcl_Size count = 0;
     Tcl_Obj **elems = nullptr;
@@ -229,7 +257,9 @@ CompiledModel::Compile(Tcl_Interp *interp, Tcl_Obj *modelList,
 	    Tcl_DecrRefCount(rootWords[static_cast<std::size_t>(k)]);
 	}
     }
-    if (jacobianList != nullptr) {
+    if (sparse != nullptr) {
+	model->CompileSparse(interp, *sparse, names);
+    } else if (jacobianList != nullptr) {
 	model->CompileJacobian(interp, jacobianList, names);
     }
     model->policy_ = policy;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/program.h"
@@ -28,6 +29,8 @@
 
 namespace kivran {
 namespace model {
+
+class SparseJacobian;
 
 /* How one expression is evaluated. */
 enum class Kind : std::uint8_t {
@@ -38,6 +41,7 @@ enum class Kind : std::uint8_t {
 
 struct CompiledExpr {
     Kind kind = Kind::Tcl;
+    Refusal refusal = Refusal::None;	/* why the parser refused it */
     bool scriptHazard = true;	/* Tcl's evaluation may run script */
     bool intVarsOk = false;	/* exact with integer other variables */
     double constant = 0.0;
@@ -47,10 +51,15 @@ struct CompiledExpr {
     std::shared_ptr<const Expr> parsed;	/* Native: the parsed form */
 };
 
-/* A Jacobian entry that is not the constant 0.0; row and col from 1. */
+/*
+ * A Jacobian entry that is not the constant 0.0; row and col from 1.
+ * source: its position among a sparse Jacobian's entries, or -1 for a
+ * Jacobian list.
+ */
 struct JacobianEntry {
     int row, col;
     CompiledExpr expr;
+    std::int32_t source = -1;
 };
 
 /* What an other variable is in one run. */
@@ -93,10 +102,13 @@ public:
      * variable's name, rootFunctions (a list) and jacobian (null, or a
      * list of rows).  A Jacobian that is no list of neq rows of neq
      * entries is not compiled: Tcl evaluates it and reports its shape.
-     * Returns null when the model list itself cannot be read.
+     * Returns null when the model list itself cannot be read.  With
+     * sparse given, its entries are the Jacobian and jacobian is not
+     * read.
      */
     static CompiledModel *Compile(Tcl_Interp *interp, Tcl_Obj *modelList,
 	    Tcl_Obj *indVarName, Tcl_Obj *rootFunctions, Tcl_Obj *jacobian,
+	    const SparseJacobian *sparse = nullptr,
 	    const UnitPolicy &policy = UnitPolicy());
 
     int neq = 0;
@@ -137,6 +149,9 @@ public:
     static bool HazardNow(const CompiledExpr &e, const Binding &binding);
 
 private:
+    std::unordered_map<std::string, std::int32_t> varSlotOf_;	/* name ->
+				 * its index in varNames */
+
     void CompileOne(Tcl_Interp *interp, Tcl_Obj *expr, const NameTable &names,
 	    CompiledExpr *out);
     void CompileJacobian(Tcl_Interp *interp, Tcl_Obj *jacobian,
@@ -149,6 +164,8 @@ private:
     UnitPolicy policy_;
     mutable bool unitsBuilt_ = false;
     mutable Unit units_[kUnitKinds];
+    void CompileSparse(Tcl_Interp *interp, const SparseJacobian &sparse,
+	    const NameTable &names);
 };
 
 /*

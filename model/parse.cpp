@@ -682,12 +682,10 @@ Parser::ParseVariable()
     Node node;
     node.type = ValueType::Double;
     node.op = Op::Var;
-    for (std::size_t i = names_.stateNames.size(); i-- > 0;) {
-	if (names_.stateNames[i] == name) {
-	    node.op = Op::State;
-	    node.index = static_cast<std::int32_t>(i);
-	    break;
-	}
+    std::int32_t state = names_.StateIndex(name);
+    if (state >= 0) {
+	node.op = Op::State;
+	node.index = state;
     }
     if (node.op == Op::Var && name == names_.indVarName) {
 	node.op = Op::IndVar;

@@ -30,7 +30,7 @@ if ! command -v lintian >/dev/null; then
     echo "package-check: lintian is missing (sh scripts/install-deps.sh installs it)" >&2
     exit 1
 fi
-lintian --fail-on error --info "$DEB"
+lintian --fail-on error "$DEB"
 
 WORK=$(mktemp -d /tmp/kivran-package-check.XXXXXX)
 cleanup() {

@@ -212,7 +212,8 @@ struct Outcome {
     double seconds;		/* best of the repetitions */
     long steps, nfe, nje;
     long peakKb;		/* peak RSS of the child */
-    int extra;			/* sparse: column groups; else 0 */
+    int groups;			/* sparse: column groups; else 0 */
+    int factors, refactors;	/* sparse: KLU factorisations of the last solve */
 };
 
 const Brusselator *gProblem = nullptr;
@@ -257,9 +258,6 @@ solveOurs(int jt, std::vector<double> &y, Outcome &out)
 		&sparse) != ODESOLV_SPARSE_OK) {
 	    return false;
 	}
-	int info[ODESOLV_SPINFO_COUNT];
-	OdesolvSparseQuery(&sparse, info);
-	out.extra = info[ODESOLV_SPINFO_GROUPS - 1];
     }
     IntegratorState is{};
     SwitchingState ss{};
@@ -288,6 +286,13 @@ solveOurs(int jt, std::vector<double> &y, Outcome &out)
 	out.steps = iwork[ODESOLV_IW_NST - 1];
 	out.nfe = iwork[ODESOLV_IW_NFE - 1];
 	out.nje = iwork[ODESOLV_IW_NJE - 1];
+    }
+    if (sparse != nullptr) {
+	int info[ODESOLV_SPINFO_COUNT];
+	OdesolvSparseQuery(&sparse, info);
+	out.groups = info[ODESOLV_SPINFO_GROUPS - 1];
+	out.factors = info[ODESOLV_SPINFO_FACTORS - 1];
+	out.refactors = info[ODESOLV_SPINFO_REFACTORS - 1];
     }
     OdesolvSparseFree(&sparse);
     return ok;
@@ -548,8 +553,10 @@ table(const char *title, const Brusselator &p, const std::vector<Solver> &solver
 	    continue;
 	}
 	std::string name = solverName(s);
-	if (o.extra > 0) {
-	    name += ", " + std::to_string(o.extra) + " groups";
+	if (o.groups > 0) {
+	    name += ", " + std::to_string(o.groups) + " groups, "
+		    + std::to_string(o.factors) + " + "
+		    + std::to_string(o.refactors) + " refactored";
 	}
 	std::printf("| %s | %s | %ld | %ld | %ld | %.1f MB | %.1e |\n",
 		name.c_str(), timeText(o.seconds).c_str(), o.steps, o.nfe,

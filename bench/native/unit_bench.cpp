@@ -136,7 +136,7 @@ RunOne(Tcl_Interp *interp, int n)
     }
     auto start = Clock::now();
     CompiledModel *m = CompiledModel::Compile(interp, objs[0], objs[1],
-	    objs[2], nullptr, UnitPolicy());
+	    objs[2], nullptr, nullptr, UnitPolicy());
     double compile = Seconds(start);
     for (Tcl_Obj *obj : objs) {
 	Tcl_DecrRefCount(obj);

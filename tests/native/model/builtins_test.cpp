@@ -63,6 +63,20 @@ TEST(ModelBuiltins, PackageCommandMatchesTclOwn)
     Tcl_DeleteNamespace(Tcl_FindNamespace(interp, "::pkgfn", nullptr, 0));
 }
 
+/* A unary or binary function has its C routine (the table's compile-time
+ * check sees only that it has none of the other kind). */
+TEST(ModelBuiltins, RowsHaveTheRoutineOfTheirKind)
+{
+    for (int f = 0; f < static_cast<int>(Func::Count); f++) {
+	const BuiltinInfo &row = Builtin(static_cast<Func>(f));
+	if (row.kind == FuncKind::Unary) {
+	    EXPECT_NE(row.fn1, nullptr) << row.name;
+	} else if (row.kind == FuncKind::Binary) {
+	    EXPECT_NE(row.fn2, nullptr) << row.name;
+	}
+    }
+}
+
 TEST(ModelBuiltins, NamesLookUpTheirOwnRow)
 {
     for (int f = 0; f < static_cast<int>(Func::Count); f++) {

@@ -175,6 +175,7 @@ TEST(ModelDifferentiate, DerivativeTextByHand)
 	{"$x*$y - 3*$y", 1, "$x - 3", 0},
 	{"sin($x*$y)", 1, "cos($x*$y)*$x", MaskOf(Func::Cos)},
 	{"$y**3", 1, "3*pow($y, 2.0)", MaskOf(Func::Pow)},
+	{"$y**2", 1, "2*$y", 0},
 	/* pow, not **: 0.0**-0.5 is an error, pow(0.0, -0.5) the pole's Inf */
 	{"$y**0.5", 1, "0.5*pow($y, -0.5)", MaskOf(Func::Pow)},
 	{"exp(-$x)", 0, "-exp(-$x)", 0},

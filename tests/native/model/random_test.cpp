@@ -237,7 +237,7 @@ CheckUnit(Tcl_Interp *interp, Generator &gen,
     }
     UnitPolicy policy;
     std::unique_ptr<CompiledModel> m(CompiledModel::Compile(interp, model, t,
-	    roots, nullptr, policy));
+	    roots, nullptr, nullptr, policy));
     for (Tcl_Obj *obj : {model, t, roots}) {
 	Tcl_DecrRefCount(obj);
     }

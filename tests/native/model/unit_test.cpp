@@ -39,7 +39,7 @@ CompileModel(Tcl_Interp *interp, const std::string &text,
 	Tcl_IncrRefCount(obj);
     }
     CompiledModel *m = CompiledModel::Compile(interp, objs[0], objs[1],
-	    objs[2], nullptr, policy);
+	    objs[2], nullptr, nullptr, policy);
     for (Tcl_Obj *obj : objs) {
 	Tcl_DecrRefCount(obj);
     }
