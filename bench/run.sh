@@ -31,7 +31,7 @@ cmake --build "$B/main" -j "$JOBS" --target kivran kivran_static >/dev/null
 if cmake --build "$B/main" -j "$JOBS" --target kivran_solver_bench \
 	>/dev/null 2>&1; then
     cmake --build "$B/main" -j "$JOBS" --target kivran_tcl_api_cost \
-	kivran_tcl_models kivran_tclpath >/dev/null
+	kivran_tcl_models kivran_unit_bench kivran_tclpath >/dev/null
     MODELS="$B/main/bench/native/kivran_tcl_models"
     BENCH="$B/main/bench/native/kivran_solver_bench"
     APICOST="$B/main/bench/native/kivran_tcl_api_cost"
@@ -64,6 +64,9 @@ if [ -n "$MODELS" ]; then
     $PIN "$MODELS" "$B/main/libkivran.so" \
 	"$B/main/tests/tclpath/libkivran_tclpath.so" \
 	"$ROOT/bench/tcl/models.tcl" 21 >"$OUT/tcl_models.md"
+    echo "model evaluation tiers (programs, unit evaluator, machine code)" >&2
+    $PIN "$B/main/bench/native/kivran_unit_bench" 50 500 1000 \
+	>"$OUT/unit_tiers.md"
 else
     echo "(not built: needs the main build's bench/native)" >"$OUT/tcl_models.md"
 fi

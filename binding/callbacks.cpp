@@ -717,7 +717,37 @@ struct ExprList {
     int count;
     const std::vector<model::CompiledExpr> *compiled;	/* or null */
     ExprSite::Kind kind;	/* what expression k + 1 is */
+    model::UnitKind unit;	/* the unit of these expressions */
 };
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * EvalUnit --
+ *
+ *	All expressions of a unit at the run's last point, when every one of
+ *	them is native now (no script ran in this evaluation, the point is
+ *	finite).
+ *
+ * Results:
+ *	True with out[k] set to expression k's value; false when the unit
+ *	cannot be used now or some value may not be finite: the caller then
+ *	evaluates the expressions one by one, which decides each of them.
+ *
+ *----------------------------------------------------------------------
+ */
+
+bool
+EvalUnit(SolverInst *instance, NativeRun &run, model::UnitKind kind,
+	double *out)
+{
+    const model::Unit &unit = instance->compiled->UnitOf(kind);
+    return run.binding.unitNow[static_cast<std::size_t>(kind)]
+	    && run.LastFinite()
+	    && unit.Evaluate(run.lastY.data(), run.lastT,
+		    run.binding.values.data(), run.frame.data(), out)
+		    == model::Unit::Outcome::Value;
+}
 
 /*
  *----------------------------------------------------------------------
@@ -754,6 +784,9 @@ EvalList(SolverInst *instance, double T, const double *Y,
 	return;
     }
 
+    if (EvalUnit(instance, *run, list.unit, out)) {
+	return;
+    }
     bool scriptRan = false;
     for (int k = 0; k < list.count; k++) {
 	out[k] = EvalCompiled(instance, *run,
@@ -921,7 +954,7 @@ SolverInstEvalDeriv(int *NEQ, double *T, double *Y, double *YDOT)
     const model::CompiledModel *compiled = instance->compiled;
     ExprList list{instance->abortJump.lists->modelElems + 1, 2,
 	    instance->neq, compiled != nullptr ? &compiled->derivs : nullptr,
-	    ExprSite::Kind::Derivative};
+	    ExprSite::Kind::Derivative, model::UnitKind::Derivatives};
     EvalList(instance, *T, Y, list, YDOT);
 }
 
@@ -949,7 +982,8 @@ SolverInstEvalRoots(int *NEQ, double *T, double *Y, int * /*NG*/,
     bool matches = compiled != nullptr
 	    && compiled->roots.size() == static_cast<std::size_t>(lists.rootCount);
     ExprList list{lists.rootElems, 1, static_cast<int>(lists.rootCount),
-	    matches ? &compiled->roots : nullptr, ExprSite::Kind::Root};
+	    matches ? &compiled->roots : nullptr, ExprSite::Kind::Root,
+	    model::UnitKind::Roots};
     EvalList(instance, *T, Y, list, GVALS);
     if (lists.firstRoots != nullptr) {
 	std::copy(GVALS, GVALS + list.count, lists.firstRoots);
@@ -1015,6 +1049,13 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
     }
 
     /* The driver has zeroed the matrix: only the entries are written. */
+    double *values = run->jacobianValues.data();
+    if (EvalUnit(instance, *run, model::UnitKind::Jacobian, values)) {
+	for (const model::JacobianEntry &entry : compiled->jacobian) {
+	    jac.Set(entry.row, entry.col, *values++);
+	}
+	return;
+    }
     bool scriptRan = false;
     for (const model::JacobianEntry &entry : compiled->jacobian) {
 	double value = EvalCompiled(instance, *run, entry.expr,

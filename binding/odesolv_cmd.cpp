@@ -672,7 +672,7 @@ OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
     if (NativeEvaluationBuilt()) {
 	instance->compiled = model::CompiledModel::Compile(interp,
 		instance->model, instance->indVarName, instance->rootFunctions,
-		instance->jacobian, la.entries);
+		instance->jacobian, la.entries, EvaluationPolicy());
     }
     return RegisterInstance(interp, instance);
 }

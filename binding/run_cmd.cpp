@@ -295,6 +295,9 @@ SolverUse::Prepare(double *T)
     }
     if (instance_->compiled != nullptr) {
 	native_.lastY.assign(static_cast<std::size_t>(instance_->neq), 0.0);
+	native_.frame.assign(instance_->compiled->FrameSize(), 0.0);
+	native_.jacobianValues.assign(instance_->compiled->UnitOf(
+		model::UnitKind::Jacobian).Size(), 0.0);
 	lists_.native = &native_;
     }
     published_.Assign(instance_->abortJump.lists, &lists_);

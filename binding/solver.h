@@ -71,6 +71,8 @@ public:
     model::Binding binding;	/* names as bound for this run */
     double lastT = 0.0;		/* the last point */
     std::vector<double> lastY;
+    std::vector<double> frame;	/* scratch of the units' evaluation */
+    std::vector<double> jacobianValues;	/* the Jacobian unit's values */
 
     /* Every evaluation as by Tcl alone, for the rest of the run. */
     bool FullTcl() const { return fullTcl_; }
@@ -440,6 +442,9 @@ int CopyOutModelVariables(SolverInst *instance, double T, const double *Y);
 
 /* Whether this build evaluates natively (evaluation_mode.cpp). */
 bool NativeEvaluationBuilt();
+
+/* How this build evaluates the natively compiled expressions. */
+model::UnitPolicy EvaluationPolicy();
 
 }   /* namespace kivran */
 

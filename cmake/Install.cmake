@@ -126,6 +126,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "tcl8.6, libklu1, libc6, libstdc++6, libgcc-s1")
 endif()
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "tcl8.6-dev, pkg-config")
+# The LLVM library is opened at run time for the machine code of hot
+# models (a machine without it interprets them): recommended, not needed.
+set(KIVRAN_DEB_RECOMMENDS "tcl8.6-dev, pkg-config")
+if(KIVRAN_LLVM_LIBRARY MATCHES "^libLLVM-([0-9]+)\\.so")
+  string(APPEND KIVRAN_DEB_RECOMMENDS ", libllvm${CMAKE_MATCH_1}")
+endif()
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${KIVRAN_DEB_RECOMMENDS}")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tcllib, tcl-thread")
 include(CPack)

@@ -71,8 +71,8 @@ sparseRecordFits(DriverCall &c, int kind)
 
 /*
  * Number of equations, the codes ITOL, IOPT, JT, the half-bandwidths, the
- * sparse record and the number of root functions.  Sets NEQCUR, JTSAVED and NGSAVED; keeps
- * ML and MU in the call record.
+ * sparse record and the number of root functions.  Sets NEQCUR, JTSAVED
+ * and NGSAVED; keeps ML and MU in the call record.
  */
 Flow
 checkArguments(DriverCall &c)

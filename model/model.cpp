@@ -119,6 +119,7 @@ CompiledModel::CompileOne(Tcl_Interp *interp, Tcl_Obj *exprObj,
 	} else if (parsed.refusal == Refusal::None
 		&& CompileProgram(e, slots, &out->program)) {
 	    out->kind = Kind::Native;
+	    out->parsed = std::make_shared<const Expr>(std::move(e));
 	}
     }
 }
@@ -213,7 +214,7 @@ CompiledModel::CompileSparse(Tcl_Interp *interp, const SparseJacobian &sparse,
 CompiledModel *
 CompiledModel::Compile(Tcl_Interp *interp, Tcl_Obj *modelList,
 	Tcl_Obj *indVarName, Tcl_Obj *rootFunctions, Tcl_Obj *jacobianList,
-	const SparseJacobian *sparse)
+	const SparseJacobian *sparse, const UnitPolicy &policy)
 {
     Tcl_Size count = 0;
     Tcl_Obj **elems = nullptr;
@@ -261,6 +262,7 @@ CompiledModel::Compile(Tcl_Interp *interp, Tcl_Obj *modelList,
     } else if (jacobianList != nullptr) {
 	model->CompileJacobian(interp, jacobianList, names);
     }
+    model->policy_ = policy;
     return model;
 }
 
@@ -285,6 +287,39 @@ CompiledModel::Bind(Tcl_Interp *interp, std::vector<Tcl_Obj *> stateValues,
     binding->foreign = ForeignFunctions(interp, funcs);
     binding->values.assign(varNames.size(), 0.0);
     binding->use.assign(varNames.size(), VarUse::TclOnly);
+    BindVariables(interp, std::move(stateValues), binding);
+    UnitsNow(binding);
+}
+
+/* Whether every expression of each unit is native or constant now. */
+void
+CompiledModel::UnitsNow(Binding *binding) const
+{
+    auto allNow = [binding](const CompiledExpr &e) {
+	return e.kind == Kind::Constant || NativeNow(e, *binding);
+    };
+    for (std::size_t k = 0; k < kUnitKinds; k++) {
+	binding->unitNow[k] = !UnitOf(static_cast<UnitKind>(k)).Empty();
+    }
+    bool &d = binding->unitNow[static_cast<std::size_t>(UnitKind::Derivatives)];
+    for (const CompiledExpr &e : derivs) {
+	d = d && allNow(e);
+    }
+    bool &r = binding->unitNow[static_cast<std::size_t>(UnitKind::Roots)];
+    for (const CompiledExpr &e : roots) {
+	r = r && allNow(e);
+    }
+    bool &j = binding->unitNow[static_cast<std::size_t>(UnitKind::Jacobian)];
+    for (const JacobianEntry &entry : jacobian) {
+	j = j && allNow(entry.expr);
+    }
+}
+
+/* The other variables' values and uses (see Bind). */
+void
+CompiledModel::BindVariables(Tcl_Interp *interp,
+	std::vector<Tcl_Obj *> stateValues, Binding *binding) const
+{
     if (varNames.empty()) {
 	return;
     }
@@ -307,6 +342,80 @@ CompiledModel::Bind(Tcl_Interp *interp, std::vector<Tcl_Obj *> stateValues,
 		    : VarUse::Number;
 	}
     }
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * EnsureUnits --
+ *
+ *	Makes, once, the unit of each group whose expressions are all
+ *	native or constant: a group with an expression that Tcl evaluates
+ *	keeps the one-by-one evaluation, which orders the Tcl evaluations
+ *	among the others.
+ *
+ *----------------------------------------------------------------------
+ */
+
+namespace {
+
+/* The unit's source of a compiled expression, or false if Tcl's. */
+bool
+SourceOf(const CompiledExpr &e, std::vector<UnitSource> *sources)
+{
+    if (e.kind == Kind::Tcl) {
+	return false;
+    }
+    sources->push_back(UnitSource{e.parsed.get(), &e.varSlots, e.constant});
+    return true;
+}
+
+}   /* namespace */
+
+void
+CompiledModel::EnsureUnits() const
+{
+    if (unitsBuilt_) {
+	return;
+    }
+    unitsBuilt_ = true;
+    if (!policy_.shared) {
+	return;
+    }
+    std::vector<const CompiledExpr *> groups[kUnitKinds];
+    for (const CompiledExpr &e : derivs) {
+	groups[static_cast<std::size_t>(UnitKind::Derivatives)].push_back(&e);
+    }
+    for (const CompiledExpr &e : roots) {
+	groups[static_cast<std::size_t>(UnitKind::Roots)].push_back(&e);
+    }
+    if (jacobianCompiled) {
+	for (const JacobianEntry &entry : jacobian) {
+	    groups[static_cast<std::size_t>(UnitKind::Jacobian)].push_back(
+		    &entry.expr);
+	}
+    }
+    for (std::size_t k = 0; k < kUnitKinds; k++) {
+	std::vector<UnitSource> sources;
+	bool all = !groups[k].empty();
+	for (const CompiledExpr *e : groups[k]) {
+	    all = all && SourceOf(*e, &sources);
+	}
+	if (all && units_[k].Build(sources)) {
+	    units_[k].SetGenerateAfter(policy_.generateAfter);
+	}
+    }
+}
+
+std::size_t
+CompiledModel::FrameSize() const
+{
+    EnsureUnits();
+    std::size_t size = 0;
+    for (const Unit &unit : units_) {
+	size = std::max(size, unit.FrameSize());
+    }
+    return size;
 }
 
 bool

@@ -19,11 +19,13 @@
 #define KIVRAN_MODEL_MODEL_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "model/program.h"
+#include "model/unit.h"
 
 namespace kivran {
 namespace model {
@@ -46,6 +48,7 @@ struct CompiledExpr {
     FuncMask funcs = 0;		/* built-ins called (known when parsed) */
     Program program;
     std::vector<std::int32_t> varSlots;	/* other variables read */
+    std::shared_ptr<const Expr> parsed;	/* Native: the parsed form */
 };
 
 /*
@@ -68,8 +71,21 @@ enum class VarUse : std::uint8_t {
     Traced			/* has script traces: reading it runs them */
 };
 
+/* The groups of expressions evaluated together (unit.h). */
+enum class UnitKind : std::uint8_t { Derivatives, Roots, Jacobian, Count };
+constexpr std::size_t kUnitKinds = static_cast<std::size_t>(UnitKind::Count);
+
+/* How the units are evaluated (the module's evaluation mode). */
+struct UnitPolicy {
+    bool shared = true;		/* units at all, else one by one */
+    long generateAfter = -1;	/* evaluations before machine code; -1:
+				 * never */
+};
+
 struct Binding {
     FuncMask foreign = 0;	/* built-ins resolving elsewhere */
+    bool unitNow[kUnitKinds] = {};	/* every expression of the unit
+				 * is native or constant now */
     std::vector<double> values;	/* per variable slot */
     std::vector<VarUse> use;
 };
@@ -92,7 +108,8 @@ public:
      */
     static CompiledModel *Compile(Tcl_Interp *interp, Tcl_Obj *modelList,
 	    Tcl_Obj *indVarName, Tcl_Obj *rootFunctions, Tcl_Obj *jacobian,
-	    const SparseJacobian *sparse = nullptr);
+	    const SparseJacobian *sparse = nullptr,
+	    const UnitPolicy &policy = UnitPolicy());
 
     int neq = 0;
     std::vector<CompiledExpr> derivs;	/* one per state variable */
@@ -101,6 +118,19 @@ public:
     std::vector<JacobianEntry> jacobian;	/* row-major order */
     std::vector<Tcl_Obj *> varNames;	/* other variables, one ref each */
     FuncMask funcs = 0;			/* union over all expressions */
+    /*
+     * The derivatives, the roots or the Jacobian entries (in the order of
+     * `jacobian`) as one unit; empty where some expression is evaluated
+     * by Tcl, or where units are not used.  The units are made at their
+     * first use, the first run, not at creation.
+     */
+    const Unit &UnitOf(UnitKind kind) const
+    {
+	EnsureUnits();
+	return units_[static_cast<std::size_t>(kind)];
+    }
+    /* Doubles of scratch space the largest unit needs. */
+    std::size_t FrameSize() const;
 
     /*
      * Records in *binding what the names mean now, in the interpreter's
@@ -126,6 +156,14 @@ private:
 	    CompiledExpr *out);
     void CompileJacobian(Tcl_Interp *interp, Tcl_Obj *jacobian,
 	    const NameTable &names);
+    void EnsureUnits() const;
+    void BindVariables(Tcl_Interp *interp, std::vector<Tcl_Obj *> stateValues,
+	    Binding *binding) const;
+    void UnitsNow(Binding *binding) const;
+
+    UnitPolicy policy_;
+    mutable bool unitsBuilt_ = false;
+    mutable Unit units_[kUnitKinds];
     void CompileSparse(Tcl_Interp *interp, const SparseJacobian &sparse,
 	    const NameTable &names);
 };

@@ -14,63 +14,64 @@ namespace {
 /* Rows without a one-instruction form pass their code as both. */
 constexpr OpInfo
 Row(Op op, Form form, const char *token, const char *text, int precedence,
-	Assoc assoc, Eval eval, Code code, bool arithmetic = false)
+	Assoc assoc, Eval eval, Code code, UnitCode unit = UnitCode::Move,
+	bool arithmetic = false)
 {
     return {op, form, token, text, precedence, assoc, eval, code, code, code,
-	    arithmetic};
+	    unit, arithmetic};
 }
 
 constexpr OpInfo
-LeafRow(Op op, Code code)
+LeafRow(Op op, Code code, UnitCode unit)
 {
     return Row(op, Form::Leaf, nullptr, "", PREC_PRIMARY, Assoc::None,
-	    Eval::Push, code);
+	    Eval::Push, code, unit);
 }
 
 constexpr OpInfo
 InfixRow(Op op, const char *token, const char *text, int precedence,
-	Code code, bool arithmetic = false)
+	Code code, UnitCode unit)
 {
     return Row(op, Form::Infix, token, text, precedence, Assoc::Left,
-	    Eval::Binary, code, arithmetic);
+	    Eval::Binary, code, unit);
 }
 
 /* + - * /: also the forms taking a constant or state on the right. */
 constexpr OpInfo
 ArithmeticRow(Op op, const char *token, const char *text, int precedence,
-	Code code, Code withConst, Code withState)
+	Code code, Code withConst, Code withState, UnitCode unit)
 {
     return {op, Form::Infix, token, text, precedence, Assoc::Left,
-	    Eval::BinaryLeaf, code, withConst, withState, true};
+	    Eval::BinaryLeaf, code, withConst, withState, unit, true};
 }
 
 constexpr OpInfo ops[] = {
-    LeafRow(Op::Const, Code::Const),
-    LeafRow(Op::State, Code::State),
-    LeafRow(Op::IndVar, Code::IndVar),
-    LeafRow(Op::Var, Code::Var),
+    LeafRow(Op::Const, Code::Const, UnitCode::Move),
+    LeafRow(Op::State, Code::State, UnitCode::LoadY),
+    LeafRow(Op::IndVar, Code::IndVar, UnitCode::LoadT),
+    LeafRow(Op::Var, Code::Var, UnitCode::LoadV),
     Row(Op::Neg, Form::Prefix, "-", "-", PREC_UNARY, Assoc::None,
-	    Eval::OnTop, Code::Neg, true),
+	    Eval::OnTop, Code::Neg, UnitCode::Neg, true),
     Row(Op::Plus, Form::Prefix, "+", "+", PREC_UNARY, Assoc::None,
 	    Eval::Operand, Code::Neg),
     Row(Op::Not, Form::Prefix, "!", "!", PREC_UNARY, Assoc::None,
-	    Eval::OnTop, Code::Not),
+	    Eval::OnTop, Code::Not, UnitCode::Not),
     ArithmeticRow(Op::Add, "+", " + ", PREC_ADD, Code::Add, Code::AddC,
-	    Code::AddY),
+	    Code::AddY, UnitCode::Add),
     ArithmeticRow(Op::Sub, "-", " - ", PREC_ADD, Code::Sub, Code::SubC,
-	    Code::SubY),
+	    Code::SubY, UnitCode::Sub),
     ArithmeticRow(Op::Mul, "*", "*", PREC_MUL, Code::Mul, Code::MulC,
-	    Code::MulY),
+	    Code::MulY, UnitCode::Mul),
     ArithmeticRow(Op::Div, "/", "/", PREC_MUL, Code::Div, Code::DivC,
-	    Code::DivY),
+	    Code::DivY, UnitCode::Div),
     Row(Op::Pow, Form::Infix, "**", "**", PREC_POW, Assoc::Right,
-	    Eval::Binary, Code::Pow, true),
-    InfixRow(Op::Lt, "<", " < ", PREC_COMPARE, Code::Lt),
-    InfixRow(Op::Le, "<=", " <= ", PREC_COMPARE, Code::Le),
-    InfixRow(Op::Gt, ">", " > ", PREC_COMPARE, Code::Gt),
-    InfixRow(Op::Ge, ">=", " >= ", PREC_COMPARE, Code::Ge),
-    InfixRow(Op::Eq, "==", " == ", PREC_EQUALITY, Code::Eq),
-    InfixRow(Op::Ne, "!=", " != ", PREC_EQUALITY, Code::Ne),
+	    Eval::Binary, Code::Pow, UnitCode::Pow, true),
+    InfixRow(Op::Lt, "<", " < ", PREC_COMPARE, Code::Lt, UnitCode::Lt),
+    InfixRow(Op::Le, "<=", " <= ", PREC_COMPARE, Code::Le, UnitCode::Le),
+    InfixRow(Op::Gt, ">", " > ", PREC_COMPARE, Code::Gt, UnitCode::Gt),
+    InfixRow(Op::Ge, ">=", " >= ", PREC_COMPARE, Code::Ge, UnitCode::Ge),
+    InfixRow(Op::Eq, "==", " == ", PREC_EQUALITY, Code::Eq, UnitCode::Eq),
+    InfixRow(Op::Ne, "!=", " != ", PREC_EQUALITY, Code::Ne, UnitCode::Ne),
     Row(Op::And, Form::Infix, "&&", " && ", PREC_AND, Assoc::Left,
 	    Eval::ShortCircuit, Code::JumpIfZero),
     Row(Op::Or, Form::Infix, "||", " || ", PREC_OR, Assoc::Left,

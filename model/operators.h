@@ -19,6 +19,7 @@
 
 #include "model/expr.h"
 #include "model/program.h"
+#include "model/unit.h"
 
 namespace kivran {
 namespace model {
@@ -65,6 +66,9 @@ struct OpInfo {
     Eval eval;
     Code code;			/* the instruction (see Eval) */
     Code withConst, withState;	/* BinaryLeaf's one-instruction forms */
+    UnitCode unit;		/* the register instruction (unit.h) of a
+				 * leaf but Const, OnTop, Binary and
+				 * BinaryLeaf; Move else */
     /*
      * Tcl computes it differently for integer and double operands: the
      * compiler refuses it unless its value is a Double (see Refusal).

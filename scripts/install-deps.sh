@@ -14,7 +14,8 @@
 # (the Tk examples' pictures), lintian (the Debian package's check) and
 # Google Benchmark (the benchmarks).
 set -eu
-BUILD_PACKAGES="cmake make g++ pkg-config tcl8.6 tcl8.6-dev libsuitesparse-dev"
+BUILD_PACKAGES="cmake make g++ pkg-config tcl8.6 tcl8.6-dev libsuitesparse-dev \
+    llvm-dev"
 TEST_PACKAGES="googletest libgtest-dev libbenchmark-dev valgrind binutils \
     tcllib tcl-thread parallel tk tklib libtk-img xvfb xauth lintian"
 case "${1:-all}" in

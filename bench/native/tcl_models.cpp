@@ -7,10 +7,12 @@
  *	through the native driver with a C++ right-hand side, and by
  *	Boost.Odeint with the same right-hand side.  The problems: Robertson,
  *	HIRES, van der Pol (mu = 1000), the 20-species air-pollution model,
- *	the Pleiades and a 100-equation Brusselator (50 points); their Tcl
- *	forms are in bench/tcl/models.tcl, with Jacobian expressions for all
- *	but the Pleiades (non-stiff), and the C++ runs use the same Jacobian
- *	kind.  All at RTOL 1e-6, ATOL 1e-6 times each problem's scale.
+ *	the Oregonator, the Lorenz system, the Arenstorf orbit, the Pleiades
+ *	and a 100-equation Brusselator (50 points); their Tcl forms are in
+ *	bench/tcl/models.tcl, with Jacobian expressions for the stiff ones
+ *	(the others get the built-in differentiator's), and the C++ runs use
+ *	the same Jacobian kind.  The first repetition is not counted: in it
+ *	the hot models' machine code is made.  All at RTOL 1e-6, ATOL 1e-6 times each problem's scale.
  *
  *	Per problem it reports the median times of the four runs (each
  *	repetition runs all four in turn, so that all see the same state of
@@ -92,6 +94,53 @@ hiresJac(double, const double *y, const JacobianSink &jac)
     jac.set(7, 5, -280.0 * y[7]);
     jac.set(7, 6, 1.81);
     jac.set(7, 7, -280.0 * y[5]);
+}
+
+/*
+ * ------------------------------------------------------------------------
+ * The Oregonator, t = 0 .. 360, and the Lorenz system, t = 0 .. 20.
+ * ------------------------------------------------------------------------
+ */
+
+void
+oregonatorRhs(double, const double *y, double *f)
+{
+    f[0] = 77.27 * (y[1] + y[0] * (1.0 - 8.375e-6 * y[0] - y[1]));
+    f[1] = (y[2] - (1.0 + y[0]) * y[1]) / 77.27;
+    f[2] = 0.161 * (y[0] - y[2]);
+}
+
+void
+oregonatorJac(double, const double *y, const JacobianSink &jac)
+{
+    jac.set(0, 0, 77.27 * (1.0 - 2.0 * 8.375e-6 * y[0] - y[1]));
+    jac.set(0, 1, 77.27 * (1.0 - y[0]));
+    jac.set(1, 0, -y[1] / 77.27);
+    jac.set(1, 1, -(1.0 + y[0]) / 77.27);
+    jac.set(1, 2, 1.0 / 77.27);
+    jac.set(2, 0, 0.161);
+    jac.set(2, 2, -0.161);
+}
+
+void
+lorenzRhs(double, const double *y, double *f)
+{
+    f[0] = 10.0 * (y[1] - y[0]);
+    f[1] = y[0] * (28.0 - y[2]) - y[1];
+    f[2] = y[0] * y[1] - 8.0 / 3.0 * y[2];
+}
+
+void
+lorenzJac(double, const double *y, const JacobianSink &jac)
+{
+    jac.set(0, 0, -10.0);
+    jac.set(0, 1, 10.0);
+    jac.set(1, 0, 28.0 - y[2]);
+    jac.set(1, 1, -1.0);
+    jac.set(1, 2, -y[0]);
+    jac.set(2, 0, y[1]);
+    jac.set(2, 1, y[0]);
+    jac.set(2, 2, -8.0 / 3.0);
 }
 
 /*
@@ -251,6 +300,13 @@ makeCases()
 	    true, false, 0, 0, 1.0, 1.0e-10, pollutionRhs, pollutionJac};
     pollution.kivranH0 = 1.0e-10;
     cases.push_back({pollution, "pollution"});
+    cases.push_back({{"oregonator", "Oregonator, t = 0 .. 360", 3, 0.0,
+	    360.0, {1.0, 2.0, 3.0}, std::vector<double>(3, 1.0), true, false,
+	    0, 0, 1.0, 1.0e-6, oregonatorRhs, oregonatorJac}, "oregonator"});
+    cases.push_back({{"lorenz", "Lorenz, t = 0 .. 20", 3, 0.0, 20.0,
+	    {1.0, 1.0, 1.0}, std::vector<double>(3, 1.0), false, false, 0, 0,
+	    1.0, 1.0e-6, lorenzRhs, lorenzJac}, "lorenz"});
+    cases.push_back({*findProblem("arenstorf"), "arenstorf"});
     cases.push_back({*findProblem("pleiades"), "pleiades"});
     cases.push_back({brusselator100(), "brusselator100"});
     return cases;

@@ -61,6 +61,10 @@ set apiCost [readFile [file join $dir tcl_api_cost.md]]
 set rk [readFile [file join $dir rk_compare.md]]
 set memory [readFile [file join $dir memory.md]]
 set models [readFile [file join $dir tcl_models.md]]
+set tiers "(not run)"
+if {[file exists [file join $dir unit_tiers.md]]} {
+    set tiers [readFile [file join $dir unit_tiers.md]]
+}
 set symbolic [readFile [file join $dir symbolic_jacobian.md]]
 set sensitivity "(not run)"
 if {[file exists [file join $dir sensitivity.md]]} {
@@ -161,7 +165,7 @@ lappend results "The same work, per evaluation, through the C calls of the\
 	evaluation (\`list \[expr {e1}\] \[expr {e2}\] ...\`), with \`run\`\
 	of a solver of the same model timed in the same process, interleaved\
 	(\`kivran_tcl_api_cost\`):\n"
-lappend results "$apiCost\n" "$models\n" "$rk\n" "$symbolic\n"
+lappend results "$apiCost\n" "$models\n" "$tiers\n" "$rk\n" "$symbolic\n"
 lappend results "### Forward sensitivities against CVODES\n" "$sensitivity\n"
 lappend results "$memory"
 

@@ -237,6 +237,50 @@ proc ::benchmodels::brusselator100 {} {
 	t0 0.0 tEnd 10.0 atolScale [lrepeat 100 1.0]
 }
 
+# The Oregonator (the Belousov-Zhabotinskii reaction), stiff, t = 0 .. 360.
+proc ::benchmodels::oregonator {} {
+    dict create names {y1 y2 y3} \
+	model {
+	    y1 {77.27*($y2 + $y1*(1.0 - 8.375e-6*$y1 - $y2))}
+	    y2 {($y3 - (1.0 + $y1)*$y2)/77.27}
+	    y3 {0.161*($y1 - $y3)}
+	} \
+	jacobian {
+	    {{77.27*(1.0 - 2.0*8.375e-6*$y1 - $y2)} {77.27*(1.0 - $y1)} 0}
+	    {{-$y2/77.27} {-(1.0 + $y1)/77.27} {1.0/77.27}}
+	    {0.161 0 -0.161}
+	} \
+	y0 {1.0 2.0 3.0} t0 0.0 tEnd 360.0 atolScale {1 1 1}
+}
+
+# The Lorenz system (sigma 10, rho 28, beta 8/3), non-stiff, t = 0 .. 20.
+proc ::benchmodels::lorenz {} {
+    dict create names {x y z} \
+	model {
+	    x {10.0*($y - $x)}
+	    y {$x*(28.0 - $z) - $y}
+	    z {$x*$y - 8.0/3.0*$z}
+	} \
+	jacobian {} y0 {1.0 1.0 1.0} t0 0.0 tEnd 20.0 atolScale {1 1 1}
+}
+
+# The Arenstorf orbit over one period, as users write it: each distance
+# to earth and moon spelt out in both accelerations.
+proc ::benchmodels::arenstorf {} {
+    set m 0.012277471
+    set e [expr {1.0 - $m}]
+    set d1 "((\$x + $m)*(\$x + $m) + \$y*\$y)"
+    set d2 "((\$x - $e)*(\$x - $e) + \$y*\$y)"
+    dict create names {x y u v} \
+	model [list x {$u} y {$v} \
+	    u "\$x + 2.0*\$v - $e*(\$x + $m)/($d1*sqrt($d1))\
+		- $m*(\$x - $e)/($d2*sqrt($d2))" \
+	    v "\$y - 2.0*\$u - $e*\$y/($d1*sqrt($d1))\
+		- $m*\$y/($d2*sqrt($d2))"] \
+	jacobian {} y0 {0.994 0.0 0.0 -2.00158510637908252240537862224} \
+	t0 0.0 tEnd 17.0652165601579625588917206249 atolScale {1 1 1 1}
+}
+
 proc ::benchmodels::get {name} {
     return [::benchmodels::$name]
 }

@@ -6,6 +6,9 @@
  *	the native form gives a value, Tcl must give the same double bit for
  *	bit; wherever Tcl fails or gives a non-finite value, the native form
  *	must have refused the expression or sent the evaluation back to Tcl.
+ *	Then groups of random expressions as units, with the evaluator and
+ *	with machine code: each value Tcl's, each fallback exactly where
+ *	some expression's own program falls back.
  *	KIVRAN_RANDOM_EXPRESSIONS sets the number of expressions (default
  *	3000, with 16 points each) and KIVRAN_RANDOM_SEED the seed, for
  *	longer runs by hand.
@@ -15,13 +18,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "model/builtins.h"
+#include "model/model.h"
 #include "model/program.h"
+#include "model/unit_codegen.h"
 #include "support/tcl_env.h"
 
 namespace {
@@ -165,12 +171,17 @@ CheckOne(Tcl_Interp *interp, Generator &gen, const std::string &text,
     Tcl_DecrRefCount(exprObj);
 }
 
+/* The number of random expressions: KIVRAN_RANDOM_EXPRESSIONS, or 3000. */
+long
+ExpressionCount()
+{
+    const char *env = std::getenv("KIVRAN_RANDOM_EXPRESSIONS");
+    return env != nullptr ? std::strtol(env, nullptr, 10) : 3000;
+}
+
 TEST(ModelRandom, NativeValuesAreTclsBitForBit)
 {
-    long count = 3000;
-    if (const char *env = std::getenv("KIVRAN_RANDOM_EXPRESSIONS")) {
-	count = std::strtol(env, nullptr, 10);
-    }
+    long count = ExpressionCount();
     Tcl_Interp *interp = kivran_test::interp();
     /* min and max come from the interpreter's script library. */
     ASSERT_EQ(Tcl_Init(interp), TCL_OK);
@@ -193,6 +204,117 @@ TEST(ModelRandom, NativeValuesAreTclsBitForBit)
     std::printf("evaluations: %ld native, %ld sent back, %ld refused; "
 	    "Tcl failed %ld\n", tally.natively, tally.fellBack, tally.refused,
 	    tally.tclFailed);
+}
+
+/* The bits of a double, for exact comparison. */
+std::uint64_t
+Bits(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+/*
+ * One group of expressions (the derivatives of x, y and four unused
+ * states) compiled as a unit, at random points: against each native
+ * expression's program and Tcl's value.
+ */
+void
+CheckUnit(Tcl_Interp *interp, Generator &gen,
+	const std::vector<std::string> &texts, bool generate, long *values)
+{
+    static const char *const names[] = {"x", "y", "s2", "s3", "s4", "s5"};
+    std::string list;
+    for (std::size_t k = 0; k < texts.size(); k++) {
+	list += std::string(names[k]) + " {" + texts[k] + "} ";
+    }
+    Tcl_Obj *model = Tcl_NewStringObj(list.c_str(), -1);
+    Tcl_Obj *t = Tcl_NewStringObj("t", -1);
+    Tcl_Obj *roots = Tcl_NewObj();
+    for (Tcl_Obj *obj : {model, t, roots}) {
+	Tcl_IncrRefCount(obj);
+    }
+    UnitPolicy policy;
+    std::unique_ptr<CompiledModel> m(CompiledModel::Compile(interp, model, t,
+	    roots, nullptr, nullptr, policy));
+    for (Tcl_Obj *obj : {model, t, roots}) {
+	Tcl_DecrRefCount(obj);
+    }
+    std::vector<UnitSource> sources;
+    std::vector<std::size_t> which;
+    for (std::size_t k = 0; k < m->derivs.size(); k++) {
+	const CompiledExpr &e = m->derivs[k];
+	if (e.kind != Kind::Tcl) {
+	    sources.push_back(UnitSource{e.parsed.get(), &e.varSlots,
+		    e.constant});
+	    which.push_back(k);
+	}
+    }
+    Unit unit;
+    if (!sources.empty() && unit.Build(sources)) {
+	unit.SetGenerateAfter(generate ? 0 : -1);
+	std::vector<double> frame(unit.FrameSize()), out(sources.size());
+	for (int point = 0; point < 16; point++) {
+	    double y[6] = {gen.Point(), gen.Point(), 0.0, 0.0, 0.0, 0.0};
+	    double tv = gen.Point();
+	    bool anyFallback = false;
+	    std::vector<double> expected(sources.size());
+	    for (std::size_t k = 0; k < which.size(); k++) {
+		const CompiledExpr &e = m->derivs[which[k]];
+		expected[k] = e.constant;
+		anyFallback = anyFallback || (e.kind == Kind::Native
+			&& Evaluate(e.program, y, tv, nullptr, &expected[k])
+			== EvalOutcome::Fallback);
+	    }
+	    Unit::Outcome outcome = unit.Evaluate(y, tv, nullptr,
+		    frame.data(), out.data());
+	    ASSERT_EQ(outcome == Unit::Outcome::Fallback, anyFallback)
+		    << list << " at x=" << y[0] << " y=" << y[1] << " t=" << tv;
+	    if (anyFallback) {
+		continue;
+	    }
+	    Tcl_SetVar2Ex(interp, "x", nullptr, Tcl_NewDoubleObj(y[0]), 0);
+	    Tcl_SetVar2Ex(interp, "y", nullptr, Tcl_NewDoubleObj(y[1]), 0);
+	    Tcl_SetVar2Ex(interp, "t", nullptr, Tcl_NewDoubleObj(tv), 0);
+	    for (std::size_t k = 0; k < which.size(); k++) {
+		double tclValue = 0.0;
+		ASSERT_EQ(Tcl_ExprDouble(interp, texts[which[k]].c_str(),
+			&tclValue), TCL_OK) << texts[which[k]];
+		ASSERT_EQ(Bits(out[k]), Bits(tclValue)) << texts[which[k]]
+			<< " in " << list << " at x=" << y[0] << " y=" << y[1]
+			<< " t=" << tv << ": unit " << out[k] << ", Tcl "
+			<< tclValue;
+		ASSERT_EQ(Bits(out[k]), Bits(expected[k]));
+	    }
+	    (*values)++;
+	}
+	EXPECT_EQ(unit.Generated(), generate && CodeGeneratorAvailable());
+    }
+}
+
+TEST(ModelRandom, UnitsAreTclsBitForBit)
+{
+    if (!UnitsExact()) {
+	GTEST_SKIP() << "no floating-point flags here: units fall back";
+    }
+    long count = ExpressionCount();
+    Tcl_Interp *interp = kivran_test::interp();
+    ASSERT_EQ(Tcl_Init(interp), TCL_OK);
+    Generator gen(20261231u);
+    long values = 0, groups = count / 6;
+    for (long g = 0; g < groups; g++) {
+	std::vector<std::string> texts;
+	for (int k = 0; k < 6; k++) {
+	    texts.push_back(gen.Expression(1 + static_cast<int>((g + k) % 4)));
+	}
+	/* machine code for every eighth group: its compiler is slower */
+	CheckUnit(interp, gen, texts, g % 8 == 0, &values);
+	if (::testing::Test::HasFatalFailure()) {
+	    return;
+	}
+    }
+    EXPECT_GT(values, 16 * groups / 4);
 }
 
 }   /* namespace */

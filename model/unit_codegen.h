@@ -1,0 +1,64 @@
+/*
+ * unit_codegen.h --
+ *
+ *	Machine code for a unit (unit.h), made by the code generator the
+ *	build found (LLVM's JIT), or nothing where the build or the machine
+ *	has none.  The code
+ *	performs the unit's instructions in their order, as plain IEEE
+ *	double arithmetic (no reassociation, no fused multiply-add), and
+ *	calls each built-in through the same C library routine as the
+ *	evaluator does.  A built-in's non-finite result raises the invalid
+ *	flag, so that the unit's flag test sees it as it sees the
+ *	arithmetic's.
+ */
+
+#ifndef KIVRAN_MODEL_UNIT_CODEGEN_H
+#define KIVRAN_MODEL_UNIT_CODEGEN_H
+
+#include <memory>
+
+#include "model/unit.h"
+
+namespace kivran {
+namespace model {
+
+/* The unit's instructions as one function over the frame. */
+using UnitFunction = void (*)(const double *y, double t, const double *vars,
+	double *frame);
+
+class GeneratedUnit {
+public:
+    GeneratedUnit(void *state, UnitFunction function)
+	: state_(state), function_(function)
+    {
+    }
+    ~GeneratedUnit();
+    GeneratedUnit(const GeneratedUnit &) = delete;
+    GeneratedUnit &operator=(const GeneratedUnit &) = delete;
+
+    void Run(const double *y, double t, const double *vars,
+	    double *frame) const
+    {
+	function_(y, t, vars, frame);
+    }
+
+private:
+    void *state_;		/* the generator's, owning the code */
+    UnitFunction function_;
+};
+
+/* Whether this build has a code generator and its library opens. */
+bool CodeGeneratorAvailable();
+
+/*
+ * Translates unit into machine code.  Returns null when the build has no
+ * generator, the unit has more than limit instructions, or generation
+ * fails: the evaluator then goes on running the unit.
+ */
+std::unique_ptr<GeneratedUnit> GenerateUnit(const Unit &unit,
+	std::size_t limit);
+
+}   /* namespace model */
+}   /* namespace kivran */
+
+#endif /* KIVRAN_MODEL_UNIT_CODEGEN_H */
