@@ -4,8 +4,9 @@
 # (whichever of them are installed), Tcl-written models against the same
 # problems in C++, the Tcl layer against bare Tcl, Kivran against
 # tcllib's fixed-step Runge-Kutta, forward sensitivities against CVODES,
-# large systems with band and sparse matrices against CVODE (raw output
-# only, <build>/results/large_models.md), and memory.  Writes the
+# large systems with band and sparse matrices against CVODE, natively and
+# from Tcl (raw output only, <build>/results/large_models.md and
+# large_tcl.md), and memory.  Writes the
 # generated parts of bench/RESULTS.md (between its GENERATED markers; the rest of the file
 # is left as it is) and keeps the raw outputs in <build>/results.
 #
@@ -90,6 +91,9 @@ echo "large systems: band and sparse against CVODE (about a minute)" >&2
 if cmake --build "$B/main" -j "$JOBS" --target kivran_large_bench \
 	>/dev/null 2>&1; then
     $PIN "$B/main/bench/native/kivran_large_bench" >"$OUT/large_models.md"
+    echo "large systems from Tcl, against the same runs natively" >&2
+    TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/large.tcl" \
+	-native "$B/main/bench/native/kivran_large_bench" >"$OUT/large_tcl.md"
 else
     echo "(not built: needs the main build's bench/native)" >"$OUT/large_models.md"
 fi

@@ -829,9 +829,11 @@ CheckedRow(SolverInst *instance, RunLists &lists, int j)
  *
  *	Where entry (row, col), both from 1, of the Jacobian goes in the
  *	matrix the driver hands JAC: column-major with leading dimension
- *	lead (dense), or band storage, entry (i, j) in row i - j + MU + 1
- *	of column j (band).  Entries outside the band are structurally zero
- *	and are not stored.
+ *	lead (dense), band storage, entry (i, j) in row i - j + MU + 1 of
+ *	column j (band), or the values of the pattern's entries in its
+ *	compressed-column order (sparse; found by a binary search in the
+ *	column).  Entries outside the band or the pattern are structurally
+ *	zero and are not stored.
  *
  *----------------------------------------------------------------------
  */
@@ -841,6 +843,7 @@ struct MatrixTarget {
     double *base;
     int lead;
     int ml, mu;
+    const model::Pattern *pattern;
 
     void Set(int row, int col, double value) const
     {
@@ -854,13 +857,25 @@ struct MatrixTarget {
 			= value;
 	    }
 	    return;
+	case MatrixKind::Sparse: {
+	    std::int32_t at = pattern->Find(row - 1, col - 1);
+	    if (at >= 0) {
+		base[Offset(at)] = value;
+	    }
+	    return;
+	}
 	}
     }
 
     /* A NaN where the driver looks first: this formation is void. */
     void Poison() const
     {
-	Set(1, 1, std::numeric_limits<double>::quiet_NaN());
+	const double nan = std::numeric_limits<double>::quiet_NaN();
+	if (kind != MatrixKind::Sparse) {
+	    Set(1, 1, nan);
+	} else if (!pattern->rows.empty()) {
+	    base[0] = nan;
+	}
     }
 
     static std::size_t Offset(int k) { return static_cast<std::size_t>(k); }
@@ -999,7 +1014,8 @@ SolverInstEvalRoots(int *NEQ, double *T, double *Y, int * /*NG*/,
  *	JAC: the partial derivative of YDOT(j) with respect to Y(i) into
  *	JACOUT, which the driver has filled with zeros: column-major with
  *	leading dimension JACLEAD for a dense matrix (JT 1), band storage
- *	with half-bandwidths ML and MU for a band matrix (JT 4).
+ *	with half-bandwidths ML and MU for a band matrix (JT 4), the values
+ *	of the pattern's entries for a sparse one (JT 6).
  *
  *	The script's variables are not written here: the integrator forms
  *	the Jacobian right after a derivative evaluation at the same T and
@@ -1028,7 +1044,8 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
     NativeRun *run = lists.native;
     const model::CompiledModel *compiled = instance->compiled;
     const model::SparseJacobian *entries = instance->linalg->entries;
-    MatrixTarget jac{instance->linalg->matrix, JACOUT, *JACLEAD, *ML, *MU};
+    MatrixTarget jac{instance->linalg->matrix, JACOUT, *JACLEAD, *ML, *MU,
+	    &instance->linalg->pattern};
     bool bound = run != nullptr && run->BoundAtLastPoint()
 	    && compiled->jacobianCompiled;
 

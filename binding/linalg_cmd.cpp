@@ -3,10 +3,11 @@
  *
  *	The linear algebra of a solver: the pattern of its Jacobian, found
  *	once at creation from where the Jacobian comes from, the choice of
- *	dense or band storage made from it (and the work arrays sized for
- *	that choice), and ::kivran::linalg, which reports the choice, how
- *	each expression is evaluated, and lets a script force dense or band
- *	storage or difference quotients.
+ *	dense, band or sparse storage made from it (and the work arrays and
+ *	the sparse pattern's record made for that choice), and
+ *	::kivran::linalg, which reports the choice, how each expression is
+ *	evaluated, and lets a script force a storage or difference
+ *	quotients.
  */
 
 #include <algorithm>
@@ -26,17 +27,24 @@ namespace {
 
 /*
  * Systems with fewer equations than this always use the dense matrix, as
- * solvers made from Tcl always did: at that size a dense factorisation
- * costs no more than the evaluations around it (bench/tcl/linalg.tcl).
+ * solvers made from Tcl always did: up to about 40 equations a dense
+ * factorisation costs no more than the evaluations around it, and band
+ * or sparse ones gain less than 2x below 128 (bench/RESULTS.md).
  */
 constexpr int kDenseBelow = 128;
 
 /*
- * Band storage is chosen when a column of it (2*ML + MU + 1 rows) is at
- * most this fraction of neq: a band factorisation then costs at most
- * about (1/kBandNarrow)^2 of a dense one.
+ * A pattern with more than 1/kDenseFill of the n*n entries is dense
+ * enough for the dense matrix.
  */
-constexpr int kBandNarrow = 4;
+constexpr int kDenseFill = 4;
+
+/*
+ * Band storage while ML + MU is at most this: up to there band and
+ * sparse factorisations cost about the same (band slightly ahead below
+ * 24); beyond it the sparse one wins, by 1.5x at 48 and more after.
+ */
+constexpr int kBandWidest = 48;
 
 using tclutil::Keyword;
 
@@ -54,7 +62,8 @@ constexpr Keyword<MatrixRequest> matrixWords[] = {
     {"auto", MatrixRequest::Auto},
     {"dense", MatrixRequest::Dense},
     {"band", MatrixRequest::Band},
-    {nullptr, MatrixRequest::Band}
+    {"sparse", MatrixRequest::Sparse},
+    {nullptr, MatrixRequest::Sparse}
 };
 static_assert(tclutil::KeywordsInOrder(matrixWords), "matrix table");
 
@@ -68,7 +77,7 @@ constexpr Keyword<JacobianRequest> jacobianWords[] = {
 static_assert(tclutil::KeywordsInOrder(jacobianWords), "jacobian table");
 
 const char *const linalgUsage = "solver ?-jacobian auto|differences?"
-	" ?-matrix auto|dense|band?";
+	" ?-matrix auto|dense|band|sparse?";
 
 /* Whether the solver has a Jacobian to evaluate (JT 1 or 4). */
 bool
@@ -91,12 +100,15 @@ HasJacobian(const SolverInst *instance)
 MatrixKind
 AutomaticMatrix(const LinearAlgebra &la, int neq)
 {
-    if (neq < kDenseBelow || !la.pattern.known) {
+    const model::Pattern &p = la.pattern;
+    std::int64_t n = neq;
+    if (neq < kDenseBelow || !p.known || p.Nonzeros() * kDenseFill > n * n) {
 	return MatrixKind::Dense;
     }
-    std::int64_t column = 2 * static_cast<std::int64_t>(la.pattern.ml)
-	    + la.pattern.mu + 1;
-    return column * kBandNarrow <= neq ? MatrixKind::Band : MatrixKind::Dense;
+    if (p.ml + p.mu <= kBandWidest) {
+	return MatrixKind::Band;
+    }
+    return MatrixKind::Sparse;
 }
 
 /* The storage in use for a request. */
@@ -110,6 +122,8 @@ RequestedMatrix(const LinearAlgebra &la, MatrixRequest request, int neq)
 	return MatrixKind::Dense;
     case MatrixRequest::Band:
 	return MatrixKind::Band;
+    case MatrixRequest::Sparse:
+	return MatrixKind::Sparse;
     }
     return MatrixKind::Dense;
 }
@@ -123,8 +137,30 @@ JacobianType(MatrixKind matrix, bool exact)
 	return exact ? ODESOLV_JT_FULL_USER : ODESOLV_JT_FULL_DQ;
     case MatrixKind::Band:
 	return exact ? ODESOLV_JT_BAND_USER : ODESOLV_JT_BAND_DQ;
+    case MatrixKind::Sparse:
+	return exact ? ODESOLV_JT_SPARSE_USER : ODESOLV_JT_SPARSE_DQ;
     }
     return ODESOLV_JT_FULL_DQ;
+}
+
+/*
+ * A new record of the pattern for the sparse matrix (listing every entry
+ * when the pattern is unknown), or null when it cannot be made.
+ */
+OdesolvSparse *
+SparseRecord(model::Pattern &pattern)
+{
+    if (!pattern.ListAllEntries()) {
+	return nullptr;
+    }
+    int neq = pattern.neq;
+    int nnz = static_cast<int>(pattern.rows.size());
+    OdesolvSparse *record = nullptr;
+    if (OdesolvSparseCreate(&neq, &nnz, pattern.colStart.data(),
+	    pattern.rows.data(), &record) != ODESOLV_SPARSE_OK) {
+	return nullptr;
+    }
+    return record;
 }
 
 }   /* namespace */
@@ -223,9 +259,17 @@ ChooseLinearAlgebra(Tcl_Interp *interp, SolverInst *instance)
     if (lrw > intMax || liw > intMax) {
 	return SetAllocationError(interp, neq);
     }
+    OdesolvSparse *made = nullptr;
+    if (matrix == MatrixKind::Sparse && la.sparse == nullptr) {
+	made = SparseRecord(la.pattern);
+	if (made == nullptr) {
+	    return SetAllocationError(interp, neq);
+	}
+    }
     if (instance->rwork == nullptr || lrw != instance->lrw) {
 	double *rwork = AttemptZeroedArray<double>(lrw);
 	if (rwork == nullptr) {
+	    OdesolvSparseFree(&made);
 	    return SetAllocationError(interp, neq);
 	}
 	if (instance->rwork != nullptr) {
@@ -242,6 +286,11 @@ ChooseLinearAlgebra(Tcl_Interp *interp, SolverInst *instance)
 	    return SetAllocationError(interp, neq);
 	}
 	instance->liw = static_cast<int>(liw);
+    }
+    if (made != nullptr) {
+	la.sparse = made;
+    } else if (matrix != MatrixKind::Sparse) {
+	OdesolvSparseFree(&la.sparse);	/* no longer needed */
     }
     la.matrix = matrix;
     la.jt = jt;
@@ -333,7 +382,7 @@ JacobianWord(const SolverInst *instance)
     if (la.jt == ODESOLV_JT_FULL_DQ) {
 	return "differences";
     }
-    if (la.jt == ODESOLV_JT_BAND_DQ) {
+    if (la.jt == ODESOLV_JT_BAND_DQ || la.jt == ODESOLV_JT_SPARSE_DQ) {
 	return "grouped-differences";
     }
     switch (la.source) {
@@ -369,6 +418,14 @@ Report(const SolverInst *instance)
 	add("ml", Tcl_NewIntObj(la.ml));
 	add("mu", Tcl_NewIntObj(la.mu));
 	break;
+    case MatrixKind::Sparse:
+	add("matrix", Tcl_NewStringObj("sparse", -1));
+	if (la.jt == ODESOLV_JT_SPARSE_DQ) {
+	    int info[ODESOLV_SPINFO_COUNT] = {};
+	    OdesolvSparseQuery(&la.sparse, info);
+	    add("groups", Tcl_NewIntObj(info[ODESOLV_SPINFO_GROUPS - 1]));
+	}
+	break;
     }
     add("nonzeros", Tcl_NewWideIntObj(la.pattern.Nonzeros()));
     AppendEvaluation(result, instance);
@@ -383,7 +440,7 @@ Report(const SolverInst *instance)
  * LinalgObjCmd --
  *
  *	::kivran::linalg solver ?-jacobian auto|differences?
- *	?-matrix auto|dense|band?.  With options, first checks all of them,
+ *	?-matrix auto|dense|band|sparse?.  With options, first checks all of them,
  *	then applies them: the matrix storage (auto: chosen from the
  *	pattern) and whether Jacobians come from difference quotients
  *	whatever the solver has (auto: its Jacobian if it has one).  A change

@@ -343,7 +343,8 @@ SolverUse::Drive(double *T, double TOUT, const double *TCRIT)
      * a thread sees them as before.
      */
     ScopedBinding slots(instance_->integratorState,
-	    instance_->switchingState, instance_->rootState);
+	    instance_->switchingState, instance_->rootState, Tcl_NewObj(),
+	    instance_->linalg->sparse);
     int ng = RootCount();
     const bool abandoned = CallDriver(instance_, T, &TOUT, &ng, TCRIT);
     /* Unshared while the recorder appends; kept beyond the binding. */

@@ -213,16 +213,17 @@ enum class JacobianSource {
 };
 
 /* The storage and factorisation of the iteration matrix. */
-enum class MatrixKind { Dense, Band };
+enum class MatrixKind { Dense, Band, Sparse };
 
 /* What a script asked for (::kivran::linalg); Auto by default. */
-enum class MatrixRequest { Auto, Dense, Band };
+enum class MatrixRequest { Auto, Dense, Band, Sparse };
 
 /*
  * The linear algebra of one solver: the pattern of its Jacobian, made at
  * creation, and the Jacobian type and storage chosen from it.  Dense for
  * small systems and unknown patterns (JT 1 or 2, as always), band (JT 4
- * or 5) when the band is narrow.
+ * or 5) when the band is narrow, sparse (JT 6 or 7, with the pattern's
+ * record) otherwise.
  */
 struct LinearAlgebra {
     JacobianSource source = JacobianSource::None;
@@ -239,11 +240,16 @@ struct LinearAlgebra {
     MatrixKind matrix = MatrixKind::Dense;	/* in use */
     int jt = ODESOLV_JT_FULL_DQ;	/* JT of the driver calls */
     int ml = 0, mu = 0;		/* half-bandwidths (band) */
+    OdesolvSparse *sparse = nullptr;	/* the pattern's record (sparse) */
 
     LinearAlgebra() = default;
     LinearAlgebra(const LinearAlgebra &) = delete;
     LinearAlgebra &operator=(const LinearAlgebra &) = delete;
-    ~LinearAlgebra() { delete entries; }
+    ~LinearAlgebra()
+    {
+	delete entries;
+	OdesolvSparseFree(&sparse);
+    }
 };
 
 /* Bit of SolverInst::flags. */

@@ -5,6 +5,7 @@
  */
 
 #include <algorithm>
+#include <limits>
 
 #include "model/pattern.h"
 
@@ -70,6 +71,27 @@ Pattern::SetUnknown(std::int32_t n)
     rows.clear();
 }
 
+bool
+Pattern::ListAllEntries()
+{
+    if (known || !colStart.empty()) {
+	return true;
+    }
+    std::int64_t count = static_cast<std::int64_t>(neq) * neq;
+    if (count > std::numeric_limits<std::int32_t>::max()) {
+	return false;
+    }
+    colStart.resize(static_cast<std::size_t>(neq) + 1);
+    rows.resize(static_cast<std::size_t>(count));
+    for (std::int32_t c = 0; c <= neq; c++) {
+	colStart[static_cast<std::size_t>(c)] = c * neq;
+    }
+    for (std::size_t k = 0; k < rows.size(); k++) {
+	rows[k] = static_cast<std::int32_t>(k % static_cast<std::size_t>(neq));
+    }
+    return true;
+}
+
 std::int64_t
 Pattern::Nonzeros() const
 {
@@ -82,7 +104,7 @@ Pattern::Nonzeros() const
 std::int32_t
 Pattern::Find(std::int32_t row, std::int32_t col) const
 {
-    if (!known) {
+    if (colStart.empty()) {
 	return -1;
     }
     auto begin = rows.begin() + colStart[static_cast<std::size_t>(col)];

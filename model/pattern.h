@@ -38,10 +38,17 @@ struct Pattern {
     /* Every entry possibly non-zero: the pattern of an unknown Jacobian. */
     void SetUnknown(std::int32_t n);
 
+    /*
+     * For an unknown pattern, lists every entry in colStart and rows (a
+     * sparse matrix asked for although nothing is known); known stays
+     * false.  false when n * n entries do not fit 32-bit positions.
+     */
+    bool ListAllEntries();
+
     /* Entries (neq * neq when unknown). */
     std::int64_t Nonzeros() const;
 
-    /* Position of (row, col) in rows, or -1 outside the pattern. */
+    /* Position of (row, col) in rows, or -1 outside the listed entries. */
     std::int32_t Find(std::int32_t row, std::int32_t col) const;
 };
 

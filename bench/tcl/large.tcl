@@ -16,10 +16,14 @@
 #	section: creation time, run time, the linear algebra the solver
 #	chose (::kivran::linalg), counters, peak RSS.
 #
-#	Usage: TCLLIBPATH=<build folder> tclsh large.tcl ?config ...?
-#	(a config is 1d:<equations>:<order> or 2d:<grid>:<order>, order
-#	interleaved or split; default: the benchmark's set).  With
-#	-child config it measures that one configuration and prints a dict.
+#	Usage: TCLLIBPATH=<build folder> tclsh large.tcl ?-native program?
+#	?config ...?  (a config is 1d:<equations>:<order> or
+#	2d:<grid>:<order>, order interleaved or split; default: the
+#	benchmark's set).  With -native, the native benchmark
+#	(bench/native/kivran_large_bench) runs the same problems in the same
+#	run, and the Tcl runs are compared with its JT 5 run (1-D) and
+#	CVODE with KLU (2-D).  With -child config it measures that one
+#	configuration and prints a dict.
 
 # The model of one configuration, as name-expression pairs.
 proc brusselator {dims points interleaved} {
@@ -120,6 +124,27 @@ if {[lindex $argv 0] eq "-child"} {
     exit 0
 }
 
+# The native program's times by table title and solver: the table
+# titles look like "1-D Brusselator, interleaved: 6000 equations, ...".
+proc nativeTimes {program tables} {
+    set times {}
+    set title {}
+    foreach line [split [exec $program {*}$tables] \n] {
+	if {[regexp {^(\d-D Brusselator.*?): (\d+) equations} $line -> name neq]} {
+	    set title "$name $neq"
+	} elseif {[regexp {^\| ([^|]+?) \| ([0-9.e+]+) (ms|s) \|} $line -> solver value unit]} {
+	    set solver [regsub {\),.*$} $solver {)}]
+	    dict set times $title $solver [expr {$unit eq "ms" ? $value * 1e-3 : $value}]
+	}
+    }
+    return $times
+}
+
+set native {}
+if {[lindex $argv 0] eq "-native"} {
+    set native [lindex $argv 1]
+    set argv [lrange $argv 2 end]
+}
 set configs $argv
 if {![llength $configs]} {
     set configs {
@@ -134,9 +159,11 @@ puts "Brusselator, alpha 0.02, t 0..10, rtol = atol = 1e-6, each configuration i
 puts ""
 puts "| problem | equations | order | creation | run | Jacobian | matrix | non-zeros | steps | f evals | Jacobians | peak RSS |"
 puts "|---|---|---|---|---|---|---|---|---|---|---|---|"
+set results {}
 foreach config $configs {
     lassign [split $config :] kind size order
     set r [exec [info nameofexecutable] [info script] -child $config]
+    dict set results $config $r
     set problem [expr {$kind eq "2d" ? "2-D, $size x $size" : "1-D"}]
     puts [format "| %s | %d | %s | %s | %s | %s | %s | %d | %d | %d | %d | %.1f MB |" \
 	    $problem [dict get $r neq] $order [fmtTime [dict get $r create]] \
@@ -145,4 +172,41 @@ foreach config $configs {
 	    [dict get $r nfe] [dict get $r nje] \
 	    [expr {[dict get $r peak] / 1024.0}]]
     flush stdout
+}
+
+if {$native eq ""} {
+    return
+}
+set times [nativeTimes $native {1d 2d}]
+puts ""
+puts "The same problems natively, in the same run (bench/native/kivran_large_bench): the Tcl run against our driver with a C++ right-hand side (JT 5 in 1-D, JT 6 in 2-D) and against CVODE with KLU and a hand-written sparse Jacobian."
+puts ""
+puts "| problem | equations | order | from Tcl | native ours | Tcl / ours | CVODE KLU | Tcl / CVODE KLU |"
+puts "|---|---|---|---|---|---|---|---|"
+foreach config $configs {
+    lassign [split $config :] kind size order
+    set r [dict get $results $config]
+    set neq [dict get $r neq]
+    if {$kind eq "1d"} {
+	set title "1-D Brusselator, interleaved $neq"
+	set ours "ours JT 5 (band DQ)"
+    } else {
+	set title "2-D Brusselator $size x $size, [expr {$order eq "split" ? "u then v" : "interleaved"}] $neq"
+	set ours "ours JT 6 (sparse, exact J)"
+    }
+    if {$kind eq "1d" && $order ne "interleaved" || ![dict exists $times $title]} {
+	continue
+    }
+    set row [dict get $times $title]
+    set tcl [dict get $r run]
+    set cells [list [expr {$kind eq "2d" ? "2-D, $size x $size" : "1-D"}] $neq $order [fmtTime $tcl]]
+    foreach solver [list $ours "CVODE KLU (exact sparse J)"] {
+	if {[dict exists $row $solver]} {
+	    set t [dict get $row $solver]
+	    lappend cells [fmtTime $t] [format %.2f [expr {$tcl / $t}]]
+	} else {
+	    lappend cells - -
+	}
+    }
+    puts "| [join $cells { | }] |"
 }

@@ -5,7 +5,9 @@
 #	not mix.  The model is the stiff chain
 #	    dy_i/dt = -10^(i mod 4) * y_i + y_(i+1 mod n),
 #	which turns stiff at once, so the run switches to BDF with the dense
-#	iteration matrix: the case where RWORK holds neq*neq doubles.  The
+#	iteration matrix (asked for with ::kivran::linalg, since the pattern
+#	would give the larger models a sparse one): the case where RWORK
+#	holds neq*neq doubles.  The
 #	measured growth is set against the storage the creation command
 #	allocates: RWORK (the larger of 22 + n(n+9) and 20 + 16n doubles),
 #	IWORK (20 + n integers), Y, ATOL and the three state blocks.
@@ -71,6 +73,9 @@ proc child {n mode} {
     puts "compiled [memStatus] 0"
     set start [clock microseconds]
     set solver [::kivran::odesolv -rtol 1e-6 -atol 1e-8 $model]
+    # The chain's pattern would give 1000 equations a sparse matrix: the
+    # dense one is what this measures.
+    ::kivran::linalg $solver -matrix dense
     puts "created [memStatus] [expr {[clock microseconds] - $start}]"
     set start [clock microseconds]
     $solver run 10.0
