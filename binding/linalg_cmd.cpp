@@ -27,9 +27,10 @@ namespace {
 
 /*
  * Systems with fewer equations than this always use the dense matrix, as
- * solvers made from Tcl always did: up to about 40 equations a dense
- * factorisation costs no more than the evaluations around it, and band
- * or sparse ones gain less than 2x below 128 (bench/RESULTS.md).
+ * solvers made from Tcl always did, so that their results stay exactly
+ * what they were: up to about 40 equations a dense factorisation costs
+ * no more than the evaluations around it, and at 80 band or sparse ones
+ * gain 1.7 times (bench/RESULTS.md, the crossover tables).
  */
 constexpr int kDenseBelow = 128;
 

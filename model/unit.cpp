@@ -580,7 +580,7 @@ Unit::Evaluate(const double *y, double t, const double *vars, double *frame,
     if (generateAfter_ >= 0 && !generateTried_
 	    && ++evaluations_ > generateAfter_) {
 	generateTried_ = true;
-	generated_ = GenerateUnit(*this, generateLimit_);
+	generated_ = SharedMachineCode(*this, generateLimit_);
     }
     std::copy(constants_.begin(), constants_.end(), frame);
     bool finite = true, raised = false;

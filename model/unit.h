@@ -141,6 +141,8 @@ public:
 
     /* Whether machine code runs the unit now (for the tests). */
     bool Generated() const { return generated_ != nullptr; }
+    /* The machine code, shared by units of the same code (for the tests). */
+    const GeneratedUnit *MachineCode() const { return generated_.get(); }
 
     /* The form, for the code generator and the tests. */
     const std::vector<UnitInstr> &Code() const { return code_; }
@@ -159,7 +161,7 @@ private:
     /* Evaluation state: a unit is evaluated by one thread at a time. */
     mutable long evaluations_ = 0;
     mutable bool generateTried_ = false;
-    mutable std::unique_ptr<GeneratedUnit> generated_;
+    mutable std::shared_ptr<const GeneratedUnit> generated_;
 
     bool Run(const double *y, double t, const double *vars,
 	    double *frame) const;

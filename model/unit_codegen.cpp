@@ -22,6 +22,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -569,6 +571,69 @@ GenerateUnit(const Unit &unit, std::size_t limit)
     (void) limit;
     return nullptr;
 #endif
+}
+
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * SharedMachineCode --
+ *
+ *	Looks the unit's code up among the machine code still in use in the
+ *	process, by the bytes of its instructions, argument lists, outputs
+ *	and frame size, and generates it when none is found.  The table
+ *	holds weak references: the code goes with its last unit.
+ *
+ *----------------------------------------------------------------------
+ */
+
+namespace {
+
+std::string
+CodeKey(const Unit &unit)
+{
+    std::string key;
+    auto append = [&key](const void *data, std::size_t size) {
+	key.append(static_cast<const char *>(data), size);
+    };
+    std::size_t sizes[] = {unit.Code().size(), unit.Args().size(),
+	    unit.Outputs().size(), unit.FrameSize()};
+    append(sizes, sizeof(sizes));
+    for (const UnitInstr &in : unit.Code()) {
+	const std::int32_t fields[] = {static_cast<std::int32_t>(in.code),
+		static_cast<std::int32_t>(in.func), in.dst, in.a, in.b};
+	append(fields, sizeof(fields));
+    }
+    append(unit.Args().data(), unit.Args().size() * sizeof(std::int32_t));
+    append(unit.Outputs().data(),
+	    unit.Outputs().size() * sizeof(std::int32_t));
+    return key;
+}
+
+}   /* namespace */
+
+std::shared_ptr<const GeneratedUnit>
+SharedMachineCode(const Unit &unit, std::size_t limit)
+{
+    if (unit.Empty() || unit.Code().size() > limit) {
+	return nullptr;
+    }
+    static std::mutex tableLock;
+    static std::map<std::string, std::weak_ptr<const GeneratedUnit>> table;
+    std::string key = CodeKey(unit);
+    std::lock_guard<std::mutex> hold(tableLock);
+    for (auto it = table.begin(); it != table.end();) {
+	it = it->second.expired() ? table.erase(it) : std::next(it);
+    }
+    auto found = table.find(key);
+    if (found != table.end()) {
+	return found->second.lock();
+    }
+    std::shared_ptr<const GeneratedUnit> code = GenerateUnit(unit, limit);
+    if (code != nullptr) {
+	table.emplace(std::move(key), code);
+    }
+    return code;
 }
 
 }   /* namespace model */

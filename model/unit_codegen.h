@@ -58,6 +58,16 @@ bool CodeGeneratorAvailable();
 std::unique_ptr<GeneratedUnit> GenerateUnit(const Unit &unit,
 	std::size_t limit);
 
+/*
+ * The machine code of unit as GenerateUnit makes it, shared with every
+ * other unit of the same instructions in the process (the constants are
+ * in the frame, not in the code): the solvers of a parameter sweep, each
+ * made, run and deleted in turn or in threads of their own, generate
+ * their model's code once.  Null as GenerateUnit.
+ */
+std::shared_ptr<const GeneratedUnit> SharedMachineCode(const Unit &unit,
+	std::size_t limit);
+
 }   /* namespace model */
 }   /* namespace kivran */
 

@@ -8,6 +8,10 @@
 #                                       running Tcl scripts with it need
 #   sh scripts/install-deps.sh          that and what the tests need too
 #
+# LLVM's development files (llvm-dev) let the build make machine code for
+# hot models; the package then opens the LLVM library (libllvm) at run
+# time, and interprets the models where it is missing.
+#
 # The tests need GoogleTest, valgrind, binutils (nm, for the export
 # check), tcllib and tcl-thread (comparisons, threads), GNU parallel (the
 # process ensemble), Tk, tklib and the Img package with a virtual X server

@@ -320,4 +320,41 @@ TEST(ModelUnit, TooLargeForMachineCodeStaysInterpreted)
     EXPECT_EQ(out[2], -0.5 * 2.0);
 }
 
+/*
+ * Units of the same instructions share their machine code, whatever
+ * their constants (which live in the frame); and each still computes with
+ * its own constants.
+ */
+TEST(ModelUnit, MachineCodeSharedBetweenUnitsOfTheSameCode)
+{
+    SKIP_WITHOUT_FLAGS();
+    if (!CodeGeneratorAvailable()) {
+	GTEST_SKIP() << "no code generator here";
+    }
+    UnitPolicy now;
+    now.generateAfter = 0;
+    const char *const texts[] = {"a {-0.5*$a + $b} b {$a*$b}",
+	    "a {-0.25*$a + $b} b {$a*$b}", "a {-0.5*$a - $b} b {$a*$b}"};
+    std::unique_ptr<CompiledModel> models[3];
+    const double y[2] = {3.0, -2.0};
+    double expected[3] = {-0.5 * 3.0 + -2.0, -0.25 * 3.0 + -2.0,
+	    -0.5 * 3.0 - -2.0};
+    for (int k = 0; k < 3; k++) {
+	models[k] = CompileModel(kivran_test::interp(), texts[k], now);
+	const Unit &unit = models[k]->UnitOf(UnitKind::Derivatives);
+	std::vector<double> frame(unit.FrameSize()), out(2);
+	ASSERT_EQ(unit.Evaluate(y, 0.0, nullptr, frame.data(), out.data()),
+		Unit::Outcome::Value);
+	EXPECT_EQ(out[0], expected[k]) << texts[k];
+	EXPECT_EQ(out[1], -6.0);
+    }
+    const GeneratedUnit *code[3];
+    for (int k = 0; k < 3; k++) {
+	code[k] = models[k]->UnitOf(UnitKind::Derivatives).MachineCode();
+	ASSERT_NE(code[k], nullptr);
+    }
+    EXPECT_EQ(code[0], code[1]);
+    EXPECT_NE(code[0], code[2]);
+}
+
 }   /* namespace */
