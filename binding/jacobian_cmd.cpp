@@ -23,8 +23,9 @@ namespace kivran {
  *	::kivran::jacobian model.  Returns TCL_OK with the rows as the
  *	result, or TCL_ERROR: the usage message ({KIVRAN USAGE}), the list
  *	message of a malformed model or the literal of an odd or empty one
- *	({KIVRAN MODEL}), or the differentiator's refusal naming the
- *	expression ({KIVRAN JACOBIAN cause}).  It needs no package record: it lives
+ *	({KIVRAN MODEL}), a state variable named twice ({KIVRAN NAME
+ *	name}), or the differentiator's refusal naming the expression
+ *	({KIVRAN JACOBIAN cause}).  It needs no package record: it lives
  *	apart from the solvers and their shared literals.
  *
  *----------------------------------------------------------------------
@@ -52,6 +53,11 @@ JacobianObjCmd(void *clientData, Tcl_Interp *interp, int objc,
     }
     if (code != TCL_OK) {
 	return ErrorWithCause(interp, ErrorCause::Model);
+    }
+    const Tcl_Size twice = RepeatedStateName(count, elems);
+    if (twice >= 0) {
+	return NameClash(interp, Message::StateNamedTwice,
+		Tcl_GetString(elems[twice]));
     }
     model::JacobianFailure failure;
     Tcl_Obj *rows = model::BuildJacobian(interp, count / 2, elems,

@@ -45,6 +45,7 @@ constexpr MessageText messageTexts[] = {
 	    " functions"},
     {Message::BadMaxsteps, "bad -maxsteps \"",
 	    "\": must be a positive integer"},
+    {Message::NotFinite, "bad ", " \"", "\": must be a finite number"},
     {Message::PastTstop, "output times must not pass -tstop", ""},
     {Message::StateNamedTwice, "state variable \"",
 	    "\" is named twice in the model"},

@@ -39,6 +39,7 @@ enum class Message : std::uint8_t {
     BadDirection,		/* -direction must give -1, 0 or 1 ... */
     BadTerminalIndex,		/* bad root function index "k" in ... */
     BadMaxsteps,		/* bad -maxsteps "v": must be ... */
+    NotFinite,			/* bad output time "Inf": must be ... */
     PastTstop,			/* output times must not pass -tstop */
     StateNamedTwice,		/* state variable "x" is named twice ... */
     IndVarIsState,		/* independent variable "t" is also ... */

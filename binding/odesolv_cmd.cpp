@@ -365,25 +365,6 @@ ChooseToleranceKind(Tcl_Interp *interp, SolverInst *instance,
 /*
  *----------------------------------------------------------------------
  *
- * NameClash --
- *
- *	Makes the message with name the result, with the errorCode
- *	{KIVRAN NAME name}, and returns TCL_ERROR.
- *
- *----------------------------------------------------------------------
- */
-
-int
-NameClash(Tcl_Interp *interp, Message message, const char *name)
-{
-    SetMessage(interp, message, name);
-    return ErrorWithCause(interp, ErrorCause::Name,
-	    Tcl_NewStringObj(name, -1));
-}
-
-/*
- *----------------------------------------------------------------------
- *
  * CheckNames --
  *
  *	The state variables, the independent variable and the roots variable
@@ -407,11 +388,11 @@ CheckNames(Tcl_Interp *interp, const SolverInst *instance)
     const char *indVar = Tcl_GetString(instance->indVarName);
     const char *rootsVar = (instance->rootsVarName != nullptr)
 	    ? Tcl_GetString(instance->rootsVarName) : nullptr;
-    std::unordered_set<std::string> seen;
+    const Tcl_Size twice = RepeatedStateName(count, words);
     int code = TCL_OK;
     for (Tcl_Size k = 0; k < count && code == TCL_OK; k += 2) {
 	const char *name = Tcl_GetString(words[k]);
-	if (!seen.insert(name).second) {
+	if (k == twice) {
 	    code = NameClash(interp, Message::StateNamedTwice, name);
 	} else if (std::strcmp(name, indVar) == 0) {
 	    code = NameClash(interp, Message::IndVarIsState, name);
@@ -565,6 +546,50 @@ RegisterInstance(Tcl_Interp *interp, SolverInst *instance)
 }
 
 }   /* namespace */
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * NameClash --
+ *
+ *	Makes the message with name the result, with the errorCode
+ *	{KIVRAN NAME name}, and returns TCL_ERROR.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+NameClash(Tcl_Interp *interp, Message message, const char *name)
+{
+    SetMessage(interp, message, name);
+    return ErrorWithCause(interp, ErrorCause::Name,
+	    Tcl_NewStringObj(name, -1));
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * RepeatedStateName --
+ *
+ *	The position in a model list (name-expression pairs) of the first
+ *	name that an earlier pair gave already, or -1.  Names are compared
+ *	as written.  A state variable named twice has no one value nor one
+ *	column of the Jacobian, so every command taking a model refuses it.
+ *
+ *----------------------------------------------------------------------
+ */
+
+Tcl_Size
+RepeatedStateName(Tcl_Size count, Tcl_Obj *const words[])
+{
+    std::unordered_set<std::string> seen;
+    for (Tcl_Size k = 0; k < count; k += 2) {
+	if (!seen.insert(Tcl_GetString(words[k])).second) {
+	    return k;
+	}
+    }
+    return -1;
+}
 
 /*
  *----------------------------------------------------------------------

@@ -89,6 +89,14 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 		Tcl_NewStringObj(LiteralText(LIT_MODEL_PAIRS), -1));
 	return Refuse(interp, "MODEL");
     }
+    const Tcl_Size twice = RepeatedStateName(args->count, args->elems);
+    if (twice >= 0) {
+	const char *name = Tcl_GetString(args->elems[twice]);
+	SetMessage(interp, Message::StateNamedTwice, name);
+	Tcl_SetErrorCode(interp, errorPrefix, kSensitivityWord, "NAME", name,
+		static_cast<char *>(nullptr));
+	return TCL_ERROR;
+    }
     Tcl_Size np = 0;
     Tcl_Obj **names = nullptr;
     if (Tcl_ListObjGetElements(interp, objv[2], &np, &names) != TCL_OK) {
@@ -110,7 +118,8 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
  *	::kivran::sensitivity model parameters ?-array arrayName?.
  *	Returns TCL_OK with the augmented model as the result, or
  *	TCL_ERROR with an error code {KIVRAN SENSITIVITY word ...}: the
- *	usage message, a malformed model or parameter list, a bad option,
+ *	usage message, a malformed model or parameter list, a state
+ *	variable named twice, a bad option,
  *	a repeated or unused parameter, a clashing array name, or the
  *	differentiator's refusal naming the expression.  Sets no variable.
  *

@@ -298,6 +298,11 @@ void DeleteConstantData(ConstantData *constantData);
 const char *LiteralText(Literal position);
 
 /* Creation command (odesolv_cmd.cpp). */
+/* Where a model list names a state variable again, or -1. */
+Tcl_Size RepeatedStateName(Tcl_Size count, Tcl_Obj *const words[]);
+/* The message with name, errorCode {KIVRAN NAME name}; TCL_ERROR. */
+enum class Message : std::uint8_t;
+int NameClash(Tcl_Interp *interp, Message message, const char *name);
 int OdesolvObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const objv[]);
 void OdesolvDeleteObjCmd(void *clientData);

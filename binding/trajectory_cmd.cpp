@@ -30,6 +30,7 @@
  */
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -152,6 +153,24 @@ ValueError(Tcl_Interp *interp, Message message, Tcl_Obj *word = nullptr)
 {
     SetMessage(interp, message,
 	    word != nullptr ? Tcl_GetString(word) : nullptr);
+    SetErrorCause(interp, ErrorCause::Value);
+    return TCL_ERROR;
+}
+
+/*
+ * A time the trajectory is to reach (what names it: "output time" or
+ * "-tstop") must be finite: the integrator would refuse an infinite one
+ * only once it is called, with the solver's problem ended, and an error
+ * in the arguments must change nothing.
+ */
+int
+CheckFinite(Tcl_Interp *interp, const char *what, Tcl_Obj *word, double value)
+{
+    if (std::isfinite(value)) {
+	return TCL_OK;
+    }
+    Tcl_SetObjResult(interp,
+	    MessageObj(Message::NotFinite, {what, Tcl_GetString(word)}));
     SetErrorCause(interp, ErrorCause::Value);
     return TCL_ERROR;
 }
@@ -285,6 +304,10 @@ ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, std::vector<double> *times)
     for (size_t i = 0; i < times->size(); i++) {
 	if (Tcl_GetDoubleFromObj(interp, elems[i], &(*times)[i]) != TCL_OK) {
 	    SetErrorCause(interp, ErrorCause::Value);
+	    return TCL_ERROR;
+	}
+	if (CheckFinite(interp, "output time", elems[i], (*times)[i])
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
     }
@@ -474,6 +497,7 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 		SetErrorCause(interp, ErrorCause::Value);
 		return TCL_ERROR;
 	    }
+	    code = CheckFinite(interp, "-tstop", value, args->tstop);
 	    args->haveTstop = true;
 	    break;
 	}
