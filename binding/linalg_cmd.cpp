@@ -260,6 +260,13 @@ ChooseLinearAlgebra(Tcl_Interp *interp, SolverInst *instance)
     if (lrw > intMax || liw > intMax) {
 	return SetAllocationError(interp, neq);
     }
+    if (instance->iwork == nullptr) {	/* at creation: its length is fixed */
+	instance->iwork = AttemptZeroedArray<int>(liw);
+	if (instance->iwork == nullptr) {
+	    return SetAllocationError(interp, neq);
+	}
+	instance->liw = static_cast<int>(liw);
+    }
     OdesolvSparse *made = nullptr;
     if (matrix == MatrixKind::Sparse && la.sparse == nullptr) {
 	made = SparseRecord(la.pattern);
@@ -280,13 +287,6 @@ ChooseLinearAlgebra(Tcl_Interp *interp, SolverInst *instance)
 	}
 	instance->rwork = rwork;
 	instance->lrw = static_cast<int>(lrw);
-    }
-    if (instance->iwork == nullptr) {
-	instance->iwork = AttemptZeroedArray<int>(liw);
-	if (instance->iwork == nullptr) {
-	    return SetAllocationError(interp, neq);
-	}
-	instance->liw = static_cast<int>(liw);
     }
     if (made != nullptr) {
 	la.sparse = made;

@@ -277,27 +277,34 @@ PatternOfReads(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
     std::vector<char> seen(count, 0);
     std::vector<std::int32_t> states;
     std::vector<PatternEntry> entries;
-    std::size_t fullRows = 0;
+    std::vector<std::int32_t> fullRows;
     for (std::size_t j = 0; j < count; j++) {
 	Expr expr;
 	ParseResult parsed = ParseExpression(interp, elems[2 * j + 1], names,
 		&expr);
 	if (!parsed.complete || parsed.scriptHazard
 		|| MayAliasState(expr, stateSet)) {
-	    if (++fullRows * 4 > count) {
-		/* So many rows may read anything that all is unknown. */
+	    /*
+	     * A row that may read anything is only noted here: its n
+	     * entries are listed once the model is known not to have so
+	     * many such rows that all is unknown, so a large model of
+	     * such rows costs its size, not a quarter of n squared.
+	     */
+	    fullRows.push_back(static_cast<std::int32_t>(j));
+	    if (fullRows.size() * 4 > count) {
 		out->SetUnknown(static_cast<std::int32_t>(neq));
 		return;
 	    }
-	    states.resize(count);
-	    for (std::size_t i = 0; i < count; i++) {
-		states[i] = static_cast<std::int32_t>(i);
-	    }
-	} else {
-	    MentionedStates(expr, seen, states);
+	    continue;
 	}
+	MentionedStates(expr, seen, states);
 	for (std::int32_t state : states) {
 	    entries.emplace_back(static_cast<std::int32_t>(j), state);
+	}
+    }
+    for (std::int32_t row : fullRows) {
+	for (std::size_t i = 0; i < count; i++) {
+	    entries.emplace_back(row, static_cast<std::int32_t>(i));
 	}
     }
     out->Assign(static_cast<std::int32_t>(neq), entries);
