@@ -55,6 +55,12 @@ constexpr MessageText messageTexts[] = {
 	    "\" is also a state variable"},
     {Message::RootsVarIsIndVar, "roots variable \"",
 	    "\" is also the independent variable"},
+    {Message::EventsVarIsState, "events variable \"",
+	    "\" is also a state variable"},
+    {Message::EventsVarIsIndVar, "events variable \"",
+	    "\" is also the independent variable"},
+    {Message::EventsVarIsRootsVar, "events variable \"",
+	    "\" is also the roots variable"},
     {Message::WorkArrays, "cannot allocate work arrays for ", " equations"},
     {Message::NoValue, "expression \"", "\" produced no value: break,"
 	    " continue, return or an empty error inside it"},

@@ -45,6 +45,9 @@ enum class Message : std::uint8_t {
     IndVarIsState,		/* independent variable "t" is also ... */
     RootsVarIsState,		/* roots variable "r" is also a state ... */
     RootsVarIsIndVar,		/* roots variable "r" is also the ... */
+    EventsVarIsState,		/* events variable "x" is also a state ... */
+    EventsVarIsIndVar,		/* events variable "t" is also the ... */
+    EventsVarIsRootsVar,	/* events variable "r" is also the roots ... */
     WorkArrays,			/* cannot allocate work arrays for N ... */
     NoValue,			/* expression "e" produced no value ... */
     StepBudget,			/* -maxsteps budget of N steps used up ... */

@@ -408,6 +408,49 @@ ParseMaxsteps(Tcl_Interp *interp, Tcl_Obj *value, long long *maxSteps)
 /*
  *----------------------------------------------------------------------
  *
+ * CheckEventsVar --
+ *
+ *	The events variable must be another variable than those the
+ *	trajectory writes with values of their own (the state, the
+ *	independent variable, the roots variable), as ::kivran::odesolv
+ *	requires of those among themselves: written last, the events list
+ *	would replace the solution, or be replaced by the roots list.
+ *	Names are compared as written.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+CheckEventsVar(Tcl_Interp *interp, const TrajectoryArgs &args)
+{
+    if (args.eventsVar == nullptr) {
+	return TCL_OK;
+    }
+    const char *name = Tcl_GetString(args.eventsVar);
+    const SolverInst *instance = args.instance;
+    Tcl_Size count = 0;
+    Tcl_Obj **words = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, instance->model, &count, &words)
+	    == TCL_OK) {
+	for (Tcl_Size k = 0; k < count; k += 2) {
+	    if (std::strcmp(Tcl_GetString(words[k]), name) == 0) {
+		return NameClash(interp, Message::EventsVarIsState, name);
+	    }
+	}
+    }
+    if (std::strcmp(Tcl_GetString(instance->indVarName), name) == 0) {
+	return NameClash(interp, Message::EventsVarIsIndVar, name);
+    }
+    if (instance->rootsVarName != nullptr
+	    && std::strcmp(Tcl_GetString(instance->rootsVarName), name) == 0) {
+	return NameClash(interp, Message::EventsVarIsRootsVar, name);
+    }
+    return TCL_OK;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
  * ParseArgs --
  *
  *	Checks every argument of "::kivran::trajectory solver times
@@ -505,7 +548,7 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	    return code;
 	}
     }
-    return TCL_OK;
+    return CheckEventsVar(interp, *args);
 }
 
 /*
