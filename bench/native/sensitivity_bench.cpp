@@ -15,7 +15,9 @@
  *	runs (rtol 1e-12) of both, which must agree with each other.
  *
  *	Per configuration: median wall times of the integration and of the
- *	solver's creation and setup over the repetitions (each
+ *	solver's creation and setup over the repetitions (for Kivran also
+ *	of the same integration again with the same solver, once its
+ *	one-off work is done; each
  *	repetition runs every configuration in turn, so that all see the
  *	same state of the machine), steps, f and sensitivity evaluations,
  *	Jacobians, and the largest relative error of the sensitivities at
@@ -67,6 +69,7 @@ constexpr Tolerances kTight = {1.0e-12, {1.0e-16, 1.0e-22, 1.0e-14}, false};
 struct Outcome {
     double microseconds = 0.0;	/* the integration through all times */
     double createMicroseconds = 0.0;	/* creating and setting up the solver */
+    double repeatMicroseconds = -1.0;	/* Kivran: the same run again */
     long steps = 0, fEvals = 0, sensEvals = 0, jacobians = 0;
     Rows rows;
 };
@@ -312,6 +315,8 @@ RunKivran(Tcl_Interp *interp, const Tolerances &tol)
     Tcl_IncrRefCount(result);
     out.createMicroseconds = static_cast<double>(DictLong(interp, result, "create"));
     out.microseconds = static_cast<double>(DictLong(interp, result, "run"));
+    out.repeatMicroseconds = static_cast<double>(DictLong(interp, result,
+	    "repeat"));
     out.steps = DictLong(interp, result, "nst");
     out.fEvals = DictLong(interp, result, "nfe");
     out.sensEvals = out.fEvals;	/* every evaluation includes them */
@@ -419,6 +424,7 @@ main(int argc, char **argv)
     constexpr std::size_t kConfigs = sizeof(configs) / sizeof(configs[0]);
     std::vector<std::vector<double>> times(kConfigs);
     std::vector<std::vector<double>> creates(kConfigs);
+    std::vector<std::vector<double>> repeats(kConfigs);
     std::vector<Outcome> last(kConfigs);
     for (int rep = 0; rep < repetitions; rep++) {
 	for (std::size_t c = 0; c < kConfigs; c++) {
@@ -428,6 +434,7 @@ main(int argc, char **argv)
 		    : RunCvodes(configs[c].method, tol);
 	    times[c].push_back(last[c].microseconds);
 	    creates[c].push_back(last[c].createMicroseconds);
+	    repeats[c].push_back(last[c].repeatMicroseconds);
 	}
     }
 
@@ -438,18 +445,24 @@ main(int argc, char **argv)
 	    " CVODES's and Kivran's tight runs agree to %.1e.\n\n",
 	    repetitions, refAgreement);
     std::printf("| solver | sensitivity atol | time (us) | creation (us)"
+	    " | same solver again (us)"
 	    " | steps | f evals | sensitivity evals | Jacobians"
 	    " | dy/dp error at 4e10 | dy/dp error, all times | y error, all times |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::size_t endRow = static_cast<std::size_t>(kOutputs);
     for (std::size_t c = 0; c < kConfigs; c++) {
 	const Outcome &o = last[c];
 	double atEnd = MaxRelError(o.rows, ref, kNeq, kWidth, endRow - 1, endRow);
 	double allSens = MaxRelError(o.rows, ref, kNeq, kWidth, 0, endRow);
 	double allState = MaxRelError(o.rows, ref, 0, kNeq, 0, endRow);
-	std::printf("| %s | %s | %.0f | %.0f | %ld | %ld | %ld%s | %ld | %.2e | %.2e"
-		" | %.2e |\n", configs[c].solver, configs[c].sensTolerances,
-		Median(times[c]), Median(creates[c]), o.steps, o.fEvals, o.sensEvals,
+	char again[32] = "-";
+	if (configs[c].kivran) {
+	    std::snprintf(again, sizeof(again), "%.0f", Median(repeats[c]));
+	}
+	std::printf("| %s | %s | %.0f | %.0f | %s | %ld | %ld | %ld%s | %ld"
+		" | %.2e | %.2e | %.2e |\n", configs[c].solver,
+		configs[c].sensTolerances, Median(times[c]), Median(creates[c]),
+		again, o.steps, o.fEvals, o.sensEvals,
 		configs[c].kivran ? " (with f)" : "", o.jacobians, atEnd,
 		allSens, allState);
     }

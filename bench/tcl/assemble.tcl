@@ -136,11 +136,15 @@ if {[llength $sensRows]} {
 	    constants, t = 0 .. 4e10, rtol 1e-4 (Kivran from Tcl with\
 	    \`::kivran::sensitivity\`, CVODES with analytic df/dp; error: largest\
 	    relative error of dy/dp against a tight reference):\n"
-    lappend summary "| solver | sensitivity atol | time | steps | f evals\
-	    | dy/dp error at 4e10 |" "|---|---|---|---|---|---|"
+    lappend summary "| solver | sensitivity atol | time | same solver again\
+	    | steps | f evals | dy/dp error at 4e10 |" "|---|---|---|---|---|---|---|"
     foreach row $sensRows {
-	lassign $row solver atol time create steps nfe nfse nje atEnd
-	lappend summary "| $solver | $atol | $time us | $steps | $nfe | $atEnd |"
+	lassign $row solver atol time create again steps nfe nfse nje atEnd
+	if {$again ne "-"} {
+	    set again "$again us"
+	}
+	lappend summary "| $solver | $atol | $time us | $again | $steps | $nfe\
+		| $atEnd |"
     }
 }
 foreach row [tableRows $memory "| Jacobian |"] {

@@ -17,8 +17,9 @@ namespace eval sensbench {
 
 # One integration: rtol, the state's absolute tolerances atol, and those
 # of the sensitivities to each parameter in turn (a list of three lists).
-# Returns a dict: create and run (microseconds: solver creation, and the
-# calls through all times), nst, nfe, nje, and rows (per output time the
+# Returns a dict: create, run and repeat (microseconds: solver creation,
+# the calls through all times, and the same again with the same solver),
+# nst, nfe, nje, and rows (per output time the
 # state then the sensitivities to p1, p2 and p3).
 proc sensbench::run {rtol atol sensAtol times} {
     variable model
@@ -51,8 +52,24 @@ proc sensbench::run {rtol atol sensAtol times} {
     }
     set done [clock microseconds]
     set status [$solver status]
+
+    # The same problem again with the same solver: what is left once the
+    # solver's one-off work (such as generating machine code) is done.
+    set t 0.0
+    lassign {1.0 0.0 0.0} y1 y2 y3
+    foreach p $parameters {
+	foreach y {y1 y2 y3} {
+	    set S($y,$p) 0.0
+	}
+    }
+    set again [clock microseconds]
+    $solver run [lindex $times 0]
+    foreach tout [lrange $times 1 end] {
+	$solver continue $tout
+    }
+    set repeat [expr {[clock microseconds] - $again}]
     rename $solver {}
     dict create create [expr {$created - $start}] run [expr {$done - $created}] \
-	    nst [dict get $status nst] nfe [dict get $status nfe] \
+	    repeat $repeat nst [dict get $status nst] nfe [dict get $status nfe] \
 	    nje [dict get $status nje] rows $rows
 }
