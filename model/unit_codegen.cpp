@@ -21,6 +21,7 @@
  */
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <cstdint>
@@ -67,6 +68,8 @@ namespace {
     X(LLVMBuildFDiv) X(LLVMBuildFNeg) X(LLVMBuildFCmp) X(LLVMBuildSelect) \
     X(LLVMBuildCall2) X(LLVMBuildBr) X(LLVMBuildCondBr) X(LLVMBuildRetVoid) \
     X(LLVMGetBasicBlockTerminator) X(LLVMLinkInMCJIT) \
+    X(LLVMInt32TypeInContext) X(LLVMBuildPhi) X(LLVMAddIncoming) \
+    X(LLVMBuildAdd) X(LLVMBuildMul) X(LLVMBuildICmp) X(LLVMBuildSExt) \
     X(LLVMInitializeMCJITCompilerOptions) \
     X(LLVMCreateMCJITCompilerForModule) X(LLVMGetFunctionAddress) \
     X(LLVMDisposeExecutionEngine) X(LLVMDisposeMessage)
@@ -168,6 +171,7 @@ Call2(double (*fn)(double, double), double a, double b)
 struct Engine {
     LLVMContextRef context;
     LLVMExecutionEngineRef engine;
+    std::vector<std::vector<std::int32_t>> tables;	/* the loops' */
 };
 
 /* The comparison of each comparing instruction (ordered; != unordered). */
@@ -182,6 +186,219 @@ const Comparison comparisons[] = {
     {UnitCode::Eq, LLVMRealOEQ}, {UnitCode::Ne, LLVMRealUNE},
 };
 
+bool
+IsJump(UnitCode code)
+{
+    return code == UnitCode::JumpIfZero || code == UnitCode::JumpIfNonzero
+	    || code == UnitCode::Jump;
+}
+
+/* Whether the instruction writes r[dst]. */
+bool
+Writes(UnitCode code)
+{
+    return !IsJump(code);
+}
+
+/* Appends the registers the instruction reads, in the writer's order. */
+void
+ReadRegisters(const Unit &unit, const UnitInstr &in,
+	std::vector<std::int32_t> *regs)
+{
+    switch (in.code) {
+    case UnitCode::LoadY: case UnitCode::LoadT: case UnitCode::LoadV:
+    case UnitCode::Jump:
+	return;
+    case UnitCode::Min: case UnitCode::Max:
+	for (std::int32_t k = 0; k < in.b; k++) {
+	    regs->push_back(unit.Args()[Pos(in.a + k)]);
+	}
+	return;
+    case UnitCode::Move: case UnitCode::Neg: case UnitCode::Not:
+    case UnitCode::Call1: case UnitCode::JumpIfZero:
+    case UnitCode::JumpIfNonzero:
+	regs->push_back(in.a);
+	return;
+    case UnitCode::Add: case UnitCode::Sub: case UnitCode::Mul:
+    case UnitCode::Div: case UnitCode::Pow: case UnitCode::Lt:
+    case UnitCode::Le: case UnitCode::Gt: case UnitCode::Ge:
+    case UnitCode::Eq: case UnitCode::Ne: case UnitCode::Call2:
+	regs->push_back(in.a);
+	regs->push_back(in.b);
+	return;
+    }
+}
+
+/*
+ * Loops.  A large model is mostly the same few equations written out
+ * for every point of a grid, and the generator's time grows with the
+ * code it is given.  The unit's code is cut into segments, each ending
+ * with an expression's value (never inside a branch), and a segment's
+ * shape is its instructions with every operand told apart only as a
+ * value of the segment itself (which one) or one from elsewhere; which
+ * registers, states and variables it reads and writes are left out.  A
+ * run of segments whose shapes repeat with a period of a few segments
+ * becomes one loop over the run, its body the first period's code, that
+ * reads the registers, state and variable indices of each iteration
+ * from a table.  The loop performs the same instructions in the same
+ * order on the same values, so the results are the straight-line code's
+ * bit for bit; only the generation's time and the code's size shrink,
+ * to those of the distinct shapes.
+ */
+
+/* Longest period of segments looked for, and the fewest iterations. */
+constexpr std::size_t kMaxPeriod = 16;
+constexpr std::size_t kMinIterations = 4;
+
+/* Segments first .. first + period * iterations - 1; a loop when
+ * iterations > 1. */
+struct Piece {
+    std::size_t first;
+    std::size_t period;
+    std::size_t iterations;
+};
+
+struct Layout {
+    std::vector<std::size_t> starts;	/* segment k: starts[k] ..
+					 * starts[k + 1] - 1 */
+    std::vector<std::int32_t> defined;	/* register -> instruction
+					 * writing it first, or -1 */
+    std::vector<Piece> pieces;
+    std::size_t emitted = 0;		/* instructions written */
+
+    std::size_t Begin(std::size_t segment) const { return starts[segment]; }
+};
+
+/* The shape of segment k (see above); false when it has a jump. */
+bool
+Shape(const Unit &unit, const Layout &layout, std::size_t k,
+	std::vector<std::int32_t> *shape)
+{
+    const std::vector<UnitInstr> &code = unit.Code();
+    std::vector<std::int32_t> regs;
+    std::int32_t begin = static_cast<std::int32_t>(layout.starts[k]);
+    for (std::size_t pc = layout.starts[k]; pc < layout.starts[k + 1];
+	    pc++) {
+	const UnitInstr &in = code[pc];
+	if (IsJump(in.code)) {
+	    return false;
+	}
+	shape->push_back(static_cast<std::int32_t>(in.code));
+	shape->push_back(static_cast<std::int32_t>(in.func));
+	if (in.code == UnitCode::Min || in.code == UnitCode::Max) {
+	    shape->push_back(in.b);
+	}
+	regs.clear();
+	ReadRegisters(unit, in, &regs);
+	for (std::int32_t reg : regs) {
+	    std::int32_t at = layout.defined[Pos(reg)];
+	    shape->push_back(at >= begin ? at - begin : -1);
+	}
+    }
+    return true;
+}
+
+/* Cuts the unit's code into segments and finds the loops. */
+Layout
+MakeLayout(const Unit &unit)
+{
+    const std::vector<UnitInstr> &code = unit.Code();
+    Layout layout;
+    layout.defined.assign(unit.FrameSize(), -1);
+    std::vector<bool> output(unit.FrameSize(), false);
+    for (std::int32_t out : unit.Outputs()) {
+	output[Pos(out)] = true;
+    }
+    std::int32_t reach = 0;		/* furthest jump target so far */
+    layout.starts.push_back(0);
+    for (std::size_t pc = 0; pc < code.size(); pc++) {
+	const UnitInstr &in = code[pc];
+	std::int32_t here = static_cast<std::int32_t>(pc);
+	if (IsJump(in.code)) {
+	    reach = std::max(reach, in.b);
+	    continue;
+	}
+	if (layout.defined[Pos(in.dst)] < 0) {
+	    layout.defined[Pos(in.dst)] = here;
+	}
+	if ((output[Pos(in.dst)] && reach <= here + 1)
+		|| pc + 1 == code.size()) {
+	    layout.starts.push_back(pc + 1);
+	}
+    }
+    if (layout.starts.back() != code.size()) {
+	layout.starts.push_back(code.size());
+    }
+    std::size_t segments = layout.starts.size() - 1;
+
+    /* Shapes, one after the other in one array, with their hashes. */
+    std::vector<std::int32_t> shapes;
+    std::vector<std::size_t> shapeAt(segments + 1, 0);
+    std::vector<std::uint64_t> hash(segments, 0);
+    std::vector<bool> loopable(segments, false);
+    for (std::size_t k = 0; k < segments; k++) {
+	shapeAt[k] = shapes.size();
+	loopable[k] = Shape(unit, layout, k, &shapes);
+	std::uint64_t h = 1469598103934665603u;
+	for (std::size_t i = shapeAt[k]; i < shapes.size(); i++) {
+	    h = (h ^ static_cast<std::uint32_t>(shapes[i])) * 1099511628211u;
+	}
+	hash[k] = h;
+    }
+    shapeAt[segments] = shapes.size();
+    auto same = [&](std::size_t a, std::size_t b) {
+	return loopable[a] && loopable[b] && hash[a] == hash[b]
+		&& shapeAt[a + 1] - shapeAt[a] == shapeAt[b + 1] - shapeAt[b]
+		&& std::equal(shapes.begin() + static_cast<std::ptrdiff_t>(
+		    shapeAt[a]), shapes.begin() + static_cast<std::ptrdiff_t>(
+		    shapeAt[a + 1]), shapes.begin()
+		    + static_cast<std::ptrdiff_t>(shapeAt[b]));
+    };
+
+    for (std::size_t k = 0; k < segments;) {
+	std::size_t bestPeriod = 0, bestIterations = 0;
+	for (std::size_t p = 1; p <= kMaxPeriod
+		&& k + p * kMinIterations <= segments && loopable[k + p - 1];
+		p++) {
+	    std::size_t m = 1;
+	    for (bool more = true; more && k + (m + 1) * p <= segments;) {
+		for (std::size_t i = 0; more && i < p; i++) {
+		    more = same(k + m * p + i, k + i);
+		}
+		m += more ? 1 : 0;
+	    }
+	    if (m >= kMinIterations && m * p > bestIterations * bestPeriod) {
+		bestPeriod = p;
+		bestIterations = m;
+	    }
+	}
+	if (bestIterations > 0) {
+	    layout.pieces.push_back(Piece{k, bestPeriod, bestIterations});
+	    layout.emitted += layout.starts[k + bestPeriod] - layout.starts[k];
+	    k += bestPeriod * bestIterations;
+	    continue;
+	}
+	if (layout.pieces.empty() || layout.pieces.back().iterations > 1) {
+	    layout.pieces.push_back(Piece{k, 0, 1});
+	}
+	layout.pieces.back().period++;
+	layout.emitted += layout.starts[k + 1] - layout.starts[k];
+	k++;
+    }
+    return layout;
+}
+
+/* The whole code as one straight-line piece. */
+Layout
+StraightLayout(const Unit &unit)
+{
+    Layout layout;
+    layout.starts = {0, unit.Code().size()};
+    layout.pieces.push_back(Piece{0, 1, 1});
+    layout.emitted = unit.Code().size();
+    return layout;
+}
+
 /*
  * Writes a unit's function into a module: the builder's state, and one
  * routine per kind of instruction.
@@ -189,11 +406,14 @@ const Comparison comparisons[] = {
 class Writer {
 public:
     Writer(const Llvm &api, LLVMContextRef context, LLVMModuleRef module,
-	    const Unit &unit)
-	: L(api), ctx_(context), unit_(unit)
+	    const Unit &unit, const Layout &layout,
+	    std::vector<std::vector<std::int32_t>> *tables)
+	: L(api), ctx_(context), unit_(unit), layout_(layout),
+	  tables_(tables)
     {
 	dbl_ = L.LLVMDoubleTypeInContext(ctx_);
 	i64_ = L.LLVMInt64TypeInContext(ctx_);
+	i32_ = L.LLVMInt32TypeInContext(ctx_);
 	LLVMTypeRef ptr = L.LLVMPointerType(dbl_, 0);
 	LLVMTypeRef params[] = {ptr, dbl_, ptr, ptr};
 	LLVMTypeRef type = L.LLVMFunctionType(L.LLVMVoidTypeInContext(ctx_),
@@ -219,7 +439,10 @@ private:
     const Llvm &L;
     LLVMContextRef ctx_;
     const Unit &unit_;
-    LLVMTypeRef dbl_, i64_, fn1Type_, fn2Type_, call1Type_, call2Type_;
+    const Layout &layout_;
+    std::vector<std::vector<std::int32_t>> *tables_;
+    LLVMTypeRef dbl_, i64_, i32_, fn1Type_, fn2Type_, call1Type_,
+	    call2Type_;
     LLVMValueRef fn_;
     LLVMBuilderRef builder_;
     std::vector<LLVMBasicBlockRef> blocks_;	/* at jump targets, or null */
@@ -229,36 +452,64 @@ private:
     std::vector<std::int32_t> knownList_;
     /* Registers read outside the block that computes them, or outputs. */
     std::vector<bool> stored_;
+    /*
+     * In a loop's body: the iteration's row of the table, the next field
+     * of it, and for each instruction of the body whether it stores.
+     * known_ then holds only the values computed in the segment.
+     */
+    bool inBody_ = false;
+    LLVMValueRef row_ = nullptr;
+    std::int32_t field_ = 0;
+    std::vector<bool> bodyStores_;
+    std::size_t position_ = 0;
 
     void MarkStored();
+    void EmitStraight(std::size_t from, std::size_t to);
+    void EmitLoop(const Piece &piece);
 
     LLVMValueRef Int(std::int64_t v)
     {
 	return L.LLVMConstInt(i64_, static_cast<unsigned long long>(v), 0);
     }
-    LLVMValueRef Slot(LLVMValueRef base, std::int32_t index)
+    LLVMValueRef SlotAt(LLVMValueRef base, LLVMValueRef index)
     {
-	LLVMValueRef at[] = {Int(index)};
+	LLVMValueRef at[] = {index};
 	return L.LLVMBuildGEP2(builder_, dbl_, base, at, 1, "");
     }
-    LLVMValueRef Load(LLVMValueRef base, std::int32_t index)
+    /* The next field of the iteration's row, as an index. */
+    LLVMValueRef Field()
     {
-	return L.LLVMBuildLoad2(builder_, dbl_, Slot(base, index), "");
+	LLVMValueRef at[] = {Int(field_++)};
+	LLVMValueRef cell = L.LLVMBuildGEP2(builder_, i32_, row_, at, 1, "");
+	return L.LLVMBuildSExt(builder_,
+		L.LLVMBuildLoad2(builder_, i32_, cell, ""), i64_, "");
+    }
+    /* An index of y or vars: the instruction's, or the iteration's. */
+    LLVMValueRef Index(std::int32_t index)
+    {
+	return inBody_ ? Field() : Int(index);
+    }
+    LLVMValueRef Load(LLVMValueRef base, LLVMValueRef index)
+    {
+	return L.LLVMBuildLoad2(builder_, dbl_, SlotAt(base, index), "");
     }
     LLVMValueRef R(std::int32_t index)
     {
 	LLVMValueRef &v = known_[Pos(index)];
+	if (inBody_ && v == nullptr) {
+	    return Load(L.LLVMGetParam(fn_, 3), Field());
+	}
 	if (v == nullptr) {
-	    v = Load(L.LLVMGetParam(fn_, 3), index);
+	    v = Load(L.LLVMGetParam(fn_, 3), Int(index));
 	    knownList_.push_back(index);
 	}
 	return v;
     }
     void Set(std::int32_t index, LLVMValueRef value)
     {
-	if (stored_[Pos(index)]) {
-	    L.LLVMBuildStore(builder_, value,
-		    Slot(L.LLVMGetParam(fn_, 3), index));
+	if (inBody_ ? bodyStores_[position_] : stored_[Pos(index)]) {
+	    L.LLVMBuildStore(builder_, value, SlotAt(L.LLVMGetParam(fn_, 3),
+		    inBody_ ? Field() : Int(index)));
 	}
 	if (known_[Pos(index)] == nullptr) {
 	    knownList_.push_back(index);
@@ -285,6 +536,14 @@ private:
     {
 	return L.LLVMAppendBasicBlockInContext(ctx_, fn_, "");
     }
+    /* Forgets the values of the block or segment left. */
+    void Forget()
+    {
+	for (std::int32_t index : knownList_) {
+	    known_[Pos(index)] = nullptr;
+	}
+	knownList_.clear();
+    }
     /* Continues in block b, falling into it from an open block. */
     void EnterBlock(LLVMBasicBlockRef b)
     {
@@ -294,10 +553,7 @@ private:
 	}
 	L.LLVMPositionBuilderAtEnd(builder_, b);
 	current_ = b;
-	for (std::int32_t index : knownList_) {
-	    known_[Pos(index)] = nullptr;
-	}
-	knownList_.clear();
+	Forget();
     }
     void Emit(const UnitInstr &in);
     void EmitCall(const UnitInstr &in);
@@ -307,7 +563,9 @@ private:
 /*
  * The registers that must be stored in the frame: the outputs, the
  * constants' (already there), and every register some block reads that
- * another block computes.  Blocks begin at jump targets and after jumps.
+ * another block computes.  Blocks begin at jump targets and after jumps,
+ * and at the start and end of each loop, whose every segment is a block
+ * of its own (its body keeps only its own values).
  */
 void
 Writer::MarkStored()
@@ -316,11 +574,17 @@ Writer::MarkStored()
     std::vector<bool> starts(code.size() + 1, false);
     for (std::size_t pc = 0; pc < code.size(); pc++) {
 	const UnitInstr &in = code[pc];
-	if (in.code == UnitCode::JumpIfZero
-		|| in.code == UnitCode::JumpIfNonzero
-		|| in.code == UnitCode::Jump) {
+	if (IsJump(in.code)) {
 	    starts[Pos(in.b)] = true;
 	    starts[pc + 1] = true;
+	}
+    }
+    for (const Piece &piece : layout_.pieces) {
+	std::size_t end = piece.first + piece.period * piece.iterations;
+	for (std::size_t k = piece.first; k <= end; k++) {
+	    if (piece.iterations > 1 || k == piece.first || k == end) {
+		starts[layout_.Begin(k)] = true;
+	    }
 	}
     }
     stored_.assign(unit_.FrameSize(), false);
@@ -328,40 +592,19 @@ Writer::MarkStored()
 	stored_[Pos(out)] = true;
     }
     std::vector<std::int32_t> definedIn(unit_.FrameSize(), -1);
+    std::vector<std::int32_t> regs;
     std::int32_t block = 0;
-    auto read = [this, &definedIn, &block](std::int32_t r) {
-	if (definedIn[Pos(r)] != block) {
-	    stored_[Pos(r)] = true;
-	}
-    };
     for (std::size_t pc = 0; pc < code.size(); pc++) {
 	const UnitInstr &in = code[pc];
 	block += starts[pc] ? 1 : 0;
-	switch (in.code) {
-	case UnitCode::LoadY: case UnitCode::LoadT: case UnitCode::LoadV:
-	    break;
-	case UnitCode::Min: case UnitCode::Max:
-	    for (std::int32_t k = 0; k < in.b; k++) {
-		read(unit_.Args()[Pos(in.a + k)]);
+	regs.clear();
+	ReadRegisters(unit_, in, &regs);
+	for (std::int32_t r : regs) {
+	    if (definedIn[Pos(r)] != block) {
+		stored_[Pos(r)] = true;
 	    }
-	    break;
-	case UnitCode::Jump:
-	    break;
-	case UnitCode::Move: case UnitCode::Neg: case UnitCode::Not:
-	case UnitCode::Call1: case UnitCode::JumpIfZero:
-	case UnitCode::JumpIfNonzero:
-	    read(in.a);
-	    break;
-	case UnitCode::Add: case UnitCode::Sub: case UnitCode::Mul:
-	case UnitCode::Div: case UnitCode::Pow: case UnitCode::Lt:
-	case UnitCode::Le: case UnitCode::Gt: case UnitCode::Ge:
-	case UnitCode::Eq: case UnitCode::Ne: case UnitCode::Call2:
-	    read(in.a);
-	    read(in.b);
-	    break;
 	}
-	if (in.code != UnitCode::Jump && in.code != UnitCode::JumpIfZero
-		&& in.code != UnitCode::JumpIfNonzero) {
+	if (Writes(in.code)) {
 	    /* a register computed in two blocks (a branch's result) */
 	    if (definedIn[Pos(in.dst)] >= 0 && definedIn[Pos(in.dst)] != block) {
 		stored_[Pos(in.dst)] = true;
@@ -380,20 +623,20 @@ Writer::Run()
     known_.assign(unit_.FrameSize(), nullptr);
     EnterBlock(Block());
     for (const UnitInstr &in : code) {
-	if (in.code == UnitCode::JumpIfZero
-		|| in.code == UnitCode::JumpIfNonzero
-		|| in.code == UnitCode::Jump) {
+	if (IsJump(in.code)) {
 	    LLVMBasicBlockRef &b = blocks_[Pos(in.b)];
 	    if (b == nullptr) {
 		b = Block();
 	    }
 	}
     }
-    for (std::size_t pc = 0; pc < code.size(); pc++) {
-	if (blocks_[pc] != nullptr) {
-	    EnterBlock(blocks_[pc]);
+    for (const Piece &piece : layout_.pieces) {
+	if (piece.iterations > 1) {
+	    EmitLoop(piece);
+	} else {
+	    EmitStraight(layout_.Begin(piece.first),
+		    layout_.Begin(piece.first + piece.period));
 	}
-	Emit(code[pc]);
     }
     if (blocks_[code.size()] != nullptr) {
 	EnterBlock(blocks_[code.size()]);
@@ -402,34 +645,144 @@ Writer::Run()
 }
 
 void
+Writer::EmitStraight(std::size_t from, std::size_t to)
+{
+    const std::vector<UnitInstr> &code = unit_.Code();
+    for (std::size_t pc = from; pc < to; pc++) {
+	if (blocks_[pc] != nullptr) {
+	    EnterBlock(blocks_[pc]);
+	}
+	Emit(code[pc]);
+    }
+}
+
+/*
+ * A loop over the iterations of a piece: its table has a row per
+ * iteration, the fields in the order the body reads them (per
+ * instruction: the state or variable index it loads, the registers it
+ * reads from outside its segment, the register it stores).
+ */
+void
+Writer::EmitLoop(const Piece &piece)
+{
+    const std::vector<UnitInstr> &code = unit_.Code();
+    std::size_t begin = layout_.Begin(piece.first);
+    std::size_t length = layout_.Begin(piece.first + piece.period) - begin;
+    bodyStores_.assign(length, false);
+    for (std::size_t j = 0; j < piece.iterations; j++) {
+	std::size_t at = layout_.Begin(piece.first + j * piece.period);
+	for (std::size_t q = 0; q < length; q++) {
+	    const UnitInstr &in = code[at + q];
+	    bodyStores_[q] = bodyStores_[q] || stored_[Pos(in.dst)];
+	}
+    }
+    std::vector<std::int32_t> table, regs;
+    for (std::size_t j = 0; j < piece.iterations; j++) {
+	std::size_t segment = piece.first + j * piece.period;
+	std::size_t at = layout_.Begin(segment);
+	std::int32_t segmentBegin = static_cast<std::int32_t>(at);
+	for (std::size_t q = 0; q < length; q++) {
+	    std::size_t pc = at + q;
+	    if (pc == layout_.Begin(segment + 1)) {
+		segment++;
+		segmentBegin = static_cast<std::int32_t>(pc);
+	    }
+	    const UnitInstr &in = code[pc];
+	    if (in.code == UnitCode::LoadY || in.code == UnitCode::LoadV) {
+		table.push_back(in.a);
+	    }
+	    regs.clear();
+	    ReadRegisters(unit_, in, &regs);
+	    for (std::int32_t r : regs) {
+		if (layout_.defined[Pos(r)] < segmentBegin) {
+		    table.push_back(r);
+		}
+	    }
+	    if (bodyStores_[q]) {
+		table.push_back(in.dst);
+	    }
+	}
+    }
+    std::int32_t width = static_cast<std::int32_t>(table.size()
+	    / piece.iterations);
+    tables_->push_back(std::move(table));
+    const std::int32_t *rows = tables_->back().data();
+
+    if (blocks_[begin] != nullptr) {
+	EnterBlock(blocks_[begin]);
+    }
+    LLVMBasicBlockRef entry = current_;
+    LLVMBasicBlockRef loop = Block();
+    EnterBlock(loop);
+    LLVMValueRef j = L.LLVMBuildPhi(builder_, i64_, "");
+    LLVMValueRef rowAt[] = {L.LLVMBuildMul(builder_, j, Int(width), "")};
+    row_ = L.LLVMBuildGEP2(builder_, i32_, Pointer(rows, i32_), rowAt, 1,
+	    "");
+    inBody_ = true;
+    field_ = 0;
+    std::size_t segment = piece.first;
+    for (position_ = 0; position_ < length; position_++) {
+	if (begin + position_ == layout_.Begin(segment + 1)) {
+	    segment++;
+	    Forget();
+	}
+	Emit(code[begin + position_]);
+    }
+    inBody_ = false;
+    Forget();
+    LLVMValueRef next = L.LLVMBuildAdd(builder_, j, Int(1), "");
+    LLVMValueRef more = L.LLVMBuildICmp(builder_, LLVMIntULT, next,
+	    Int(static_cast<std::int64_t>(piece.iterations)), "");
+    LLVMBasicBlockRef after = Block();
+    L.LLVMBuildCondBr(builder_, more, loop, after);
+    LLVMValueRef values[] = {Int(0), next};
+    LLVMBasicBlockRef from[] = {entry, loop};
+    L.LLVMAddIncoming(j, values, from, 2);
+    EnterBlock(after);
+}
+
+void
 Writer::Emit(const UnitInstr &in)
 {
+    LLVMValueRef a, b;
     switch (in.code) {
-    case UnitCode::LoadY: Set(in.dst, Load(L.LLVMGetParam(fn_, 0), in.a));
+    case UnitCode::LoadY:
+	Set(in.dst, Load(L.LLVMGetParam(fn_, 0), Index(in.a)));
 	return;
     case UnitCode::LoadT: Set(in.dst, L.LLVMGetParam(fn_, 1)); return;
-    case UnitCode::LoadV: Set(in.dst, Load(L.LLVMGetParam(fn_, 2), in.a));
+    case UnitCode::LoadV:
+	Set(in.dst, Load(L.LLVMGetParam(fn_, 2), Index(in.a)));
 	return;
     case UnitCode::Move: Set(in.dst, R(in.a)); return;
     case UnitCode::Neg: Set(in.dst, L.LLVMBuildFNeg(builder_, R(in.a), ""));
 	return;
     case UnitCode::Add:
-	Set(in.dst, L.LLVMBuildFAdd(builder_, R(in.a), R(in.b), ""));
+	a = R(in.a);
+	b = R(in.b);
+	Set(in.dst, L.LLVMBuildFAdd(builder_, a, b, ""));
 	return;
     case UnitCode::Sub:
-	Set(in.dst, L.LLVMBuildFSub(builder_, R(in.a), R(in.b), ""));
+	a = R(in.a);
+	b = R(in.b);
+	Set(in.dst, L.LLVMBuildFSub(builder_, a, b, ""));
 	return;
     case UnitCode::Mul:
-	Set(in.dst, L.LLVMBuildFMul(builder_, R(in.a), R(in.b), ""));
+	a = R(in.a);
+	b = R(in.b);
+	Set(in.dst, L.LLVMBuildFMul(builder_, a, b, ""));
 	return;
     case UnitCode::Div:
-	Set(in.dst, L.LLVMBuildFDiv(builder_, R(in.a), R(in.b), ""));
+	a = R(in.a);
+	b = R(in.b);
+	Set(in.dst, L.LLVMBuildFDiv(builder_, a, b, ""));
 	return;
     case UnitCode::Lt: case UnitCode::Le: case UnitCode::Gt:
     case UnitCode::Ge: case UnitCode::Eq: case UnitCode::Ne:
+	a = R(in.a);
+	b = R(in.b);
 	for (const Comparison &c : comparisons) {
 	    if (c.code == in.code) {
-		Set(in.dst, Truth(Compare(c.predicate, R(in.a), R(in.b))));
+		Set(in.dst, Truth(Compare(c.predicate, a, b)));
 	    }
 	}
 	return;
@@ -534,7 +887,7 @@ CodeGeneratorAvailable()
  */
 
 std::unique_ptr<GeneratedUnit>
-GenerateUnit(const Unit &unit, std::size_t limit)
+GenerateUnit(const Unit &unit, std::size_t limit, bool loops)
 {
 #if defined(KIVRAN_HAVE_LLVM)
     if (unit.Empty() || unit.Code().size() > limit) {
@@ -548,8 +901,14 @@ GenerateUnit(const Unit &unit, std::size_t limit)
     LLVMContextRef context = L.LLVMContextCreate();
     LLVMModuleRef module = L.LLVMModuleCreateWithNameInContext("unit",
 	    context);
+    Layout layout = loops ? MakeLayout(unit) : StraightLayout(unit);
+    std::size_t loopCount = 0;
+    for (const Piece &piece : layout.pieces) {
+	loopCount += piece.iterations > 1 ? 1 : 0;
+    }
+    std::vector<std::vector<std::int32_t>> tables;
     {
-	Writer writer(L, context, module, unit);
+	Writer writer(L, context, module, unit, layout, &tables);
 	writer.Run();
     }
     LLVMMCJITCompilerOptions options;
@@ -570,11 +929,13 @@ GenerateUnit(const Unit &unit, std::size_t limit)
 	return nullptr;
     }
     return std::unique_ptr<GeneratedUnit>(new GeneratedUnit(
-	    new Engine{context, engine},
-	    reinterpret_cast<UnitFunction>(static_cast<std::uintptr_t>(address))));
+	    new Engine{context, engine, std::move(tables)},
+	    reinterpret_cast<UnitFunction>(static_cast<std::uintptr_t>(address)),
+	    loopCount));
 #else
     (void) unit;
     (void) limit;
+    (void) loops;
     return nullptr;
 #endif
 }
@@ -684,6 +1045,7 @@ namespace {
 constexpr double kOpenLibraryNs = 15e6;
 constexpr double kGenerationFixedNs = 1.5e6;
 constexpr double kGenerationNsPerInstruction = 3.5e3;
+constexpr double kLayoutNsPerInstruction = 50.0;
 
 }   /* namespace */
 
@@ -708,7 +1070,8 @@ ExpectedGenerationNs(const Unit &unit, std::size_t limit)
     }
     return (state == 0 ? kOpenLibraryNs : 0.0) + kGenerationFixedNs
 	    + kGenerationNsPerInstruction
-	    * static_cast<double>(unit.Code().size());
+	    * static_cast<double>(MakeLayout(unit).emitted)
+	    + kLayoutNsPerInstruction * static_cast<double>(unit.Code().size());
 #else
     (void) unit;
     (void) limit;

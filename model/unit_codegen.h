@@ -28,8 +28,8 @@ using UnitFunction = void (*)(const double *y, double t, const double *vars,
 
 class GeneratedUnit {
 public:
-    GeneratedUnit(void *state, UnitFunction function)
-	: state_(state), function_(function)
+    GeneratedUnit(void *state, UnitFunction function, std::size_t loops)
+	: state_(state), function_(function), loops_(loops)
     {
     }
     ~GeneratedUnit();
@@ -42,21 +42,28 @@ public:
 	function_(y, t, vars, frame);
     }
 
+    /* Loops made of repeated code (for the tests and benchmarks). */
+    std::size_t Loops() const { return loops_; }
+
 private:
     void *state_;		/* the generator's, owning the code */
     UnitFunction function_;
+    std::size_t loops_;
 };
 
 /* Whether this build has a code generator and its library opens. */
 bool CodeGeneratorAvailable();
 
 /*
- * Translates unit into machine code.  Returns null when the build has no
- * generator, the unit has more than limit instructions, or generation
- * fails: the evaluator then goes on running the unit.
+ * Translates unit into machine code, with the runs of code of the same
+ * shape made into loops unless loops is false (the generator's time
+ * then grows with the distinct shapes rather than with the code).
+ * Returns null when the build has no generator, the unit has more than
+ * limit instructions, or generation fails: the evaluator then goes on
+ * running the unit.
  */
 std::unique_ptr<GeneratedUnit> GenerateUnit(const Unit &unit,
-	std::size_t limit);
+	std::size_t limit, bool loops = true);
 
 /*
  * What making unit's machine code now is expected to cost, in

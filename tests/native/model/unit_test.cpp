@@ -438,4 +438,67 @@ TEST(ModelUnit, MachineCodeOnceInterpretationHasPaidForIt)
 	    first->UnitOf(UnitKind::Derivatives).MachineCode());
 }
 
+/*
+ * A model of the same equations at every point of a line becomes
+ * machine code with loops, whose values are the programs' bit for bit
+ * and whose fallbacks are theirs: the pair of equations shares a product
+ * (read across the loop body's segments), calls built-ins, min, pow, a
+ * comparison, an other variable and t, the ends read constants, and
+ * every tenth point has a branch (code that stays straight between
+ * loops).  A point overflowing in one equation falls back.
+ */
+TEST(ModelUnit, RepeatedEquationsBecomeLoopsWithTheSameValues)
+{
+    SKIP_WITHOUT_FLAGS();
+    if (!CodeGeneratorAvailable()) {
+	GTEST_SKIP() << "no code generator here";
+    }
+    Tcl_Interp *interp = kivran_test::interp();
+    ASSERT_EQ(Tcl_Eval(interp, "set k 0.75"), TCL_OK);
+    const int n = 40;
+    std::string text;
+    for (int i = 0; i < n; i++) {
+	std::string s = std::to_string(i);
+	std::string aL = i > 0 ? "$a" + std::to_string(i - 1) : "1.0";
+	std::string bL = i > 0 ? "$b" + std::to_string(i - 1) : "3.0";
+	std::string bR = i < n - 1 ? "$b" + std::to_string(i + 1) : "2.0";
+	text += "a" + s + " {$k*$a" + s + "*$a" + s + "*$b" + s
+		+ " - exp(-$t)*" + aL + " + min($a" + s + ", " + bR
+		+ ", 0.5) - hypot($a" + s + ", $b" + s + ")} ";
+	text += "b" + s + " {$a" + s + "*$a" + s + "*$b" + s + "/(1.0 + " + bL
+		+ "*" + bL + ") - pow(abs($b" + s + "), 1.5) + ($t < 0.5)"
+		+ (i % 10 == 3 ? " + ($a" + s + " > $b" + s + " ? sqrt(abs($a"
+		+ s + ")) : -$b" + s + ")" : std::string()) + "} ";
+    }
+    UnitPolicy now;
+    now.tiering = Tiering::AtOnce;
+    std::unique_ptr<CompiledModel> m = CompileModel(interp, text, now);
+    Binding binding;
+    Tcl_Obj *none = Tcl_NewObj();
+    Tcl_IncrRefCount(none);
+    m->Bind(interp, {none}, &binding);
+    Tcl_DecrRefCount(none);
+    std::mt19937 rng(2026u);
+    std::uniform_real_distribution<double> pick(-3.0, 3.0);
+    Comparison tally;
+    for (int point = 0; point < 300; point++) {
+	std::vector<double> y(2 * n);
+	for (double &v : y) {
+	    v = point % 7 == 0 ? std::round(pick(rng)) : pick(rng);
+	}
+	if (point % 25 == 24) {
+	    y[Pos(point % (2 * n))] = 1e160;	/* its square overflows */
+	}
+	CompareAt(*m, y, pick(rng), binding.values, &tally);
+	if (::testing::Test::HasFatalFailure()) {
+	    return;
+	}
+    }
+    const Unit &unit = m->UnitOf(UnitKind::Derivatives);
+    ASSERT_NE(unit.MachineCode(), nullptr);
+    EXPECT_GE(unit.MachineCode()->Loops(), 4u);
+    EXPECT_GT(tally.values, 250);
+    EXPECT_GE(tally.fallbacks, 12);
+}
+
 }   /* namespace */
