@@ -585,25 +585,40 @@ Unit::InterpretedNs() const
  *	generator's library).  A unit the generator cannot take is never
  *	weighed again.
  *
+ *	The code first made has the unit's repeated equations as loops,
+ *	cheap to make and slower to run than straight-line code; by the
+ *	same rule, it is replaced by the straight-line code once the time
+ *	its loops have cost over the straight code's reaches what making
+ *	that costs.
+ *
  *----------------------------------------------------------------------
  */
 
 void
 Unit::WeighGenerating() const
 {
+    bool upgrade = generated_ != nullptr;
     double cost = tiering_ == Tiering::AtOnce ? 0.0
-	    : ExpectedGenerationNs(*this, generateLimit_);
+	    : ExpectedGenerationNs(*this, generateLimit_, !upgrade);
     if (!std::isfinite(cost)) {
 	generateTried_ = true;
 	return;
     }
-    double spent = static_cast<double>(evaluations_ - 1) * InterpretedNs();
-    if (spent >= cost) {
-	generateTried_ = true;
-	generated_ = SharedMachineCode(*this, generateLimit_);
+    double rate = upgrade ? LoopCostNs(*this) : InterpretedNs();
+    double spent = static_cast<double>(evaluations_ - 1 - since_) * rate;
+    if (spent < cost) {
+	nextDecision_ = since_ + 1 + static_cast<long>(std::ceil(cost / rate));
 	return;
     }
-    nextDecision_ = 1 + static_cast<long>(std::ceil(cost / InterpretedNs()));
+    std::shared_ptr<const GeneratedUnit> code = SharedMachineCode(*this,
+	    generateLimit_, !upgrade);
+    generateTried_ = upgrade || code == nullptr || code->Loops() == 0
+	    || tiering_ == Tiering::AtOnce;
+    if (code != nullptr) {
+	generated_ = std::move(code);
+    }
+    since_ = evaluations_ - 1;
+    nextDecision_ = evaluations_ + 1;
 }
 
 /*

@@ -180,6 +180,8 @@ private:
     mutable long evaluations_ = 0;
     mutable long nextDecision_ = 1;	/* evaluation at which to weigh
 					 * generating again */
+    mutable long since_ = 0;		/* evaluations before the present
+					 * tier began */
     mutable bool generateTried_ = false;
     mutable std::shared_ptr<const GeneratedUnit> generated_;
 

@@ -957,9 +957,9 @@ GenerateUnit(const Unit &unit, std::size_t limit, bool loops)
 namespace {
 
 std::string
-CodeKey(const Unit &unit)
+CodeKey(const Unit &unit, bool loops)
 {
-    std::string key;
+    std::string key(1, loops ? 'L' : 'S');
     auto append = [&key](const void *data, std::size_t size) {
 	key.append(static_cast<const char *>(data), size);
     };
@@ -1007,18 +1007,18 @@ FindCode(const std::string &key)
 }   /* namespace */
 
 std::shared_ptr<const GeneratedUnit>
-SharedMachineCode(const Unit &unit, std::size_t limit)
+SharedMachineCode(const Unit &unit, std::size_t limit, bool loops)
 {
     if (unit.Empty() || unit.Code().size() > limit) {
 	return nullptr;
     }
-    std::string key = CodeKey(unit);
+    std::string key = CodeKey(unit, loops);
     std::lock_guard<std::mutex> hold(TableLock());
     std::shared_ptr<const GeneratedUnit> code = FindCode(key);
     if (code != nullptr) {
 	return code;
     }
-    code = GenerateUnit(unit, limit);
+    code = GenerateUnit(unit, limit, loops);
     if (code != nullptr) {
 	CodeTable().emplace(std::move(key), code);
     }
@@ -1034,8 +1034,12 @@ SharedMachineCode(const Unit &unit, std::size_t limit)
  *	the generator's times measured by kivran_unit_bench
  *	(bench/RESULTS.md): opening LLVM's library and setting up its
  *	target about 15 ms, once per process; a context, a module and an
- *	engine per unit about 1.5 ms; and 3.3 to 4.5 us per instruction
- *	(from 19,000 to 57,000 instructions: level 0 is not quite linear).
+ *	engine per unit about 1.5 ms; 3.3 to 4.5 us per instruction
+ *	written (from 19,000 to 57,000 instructions: level 0 is not quite
+ *	linear), a loop's body written once; and finding the loops and
+ *	filling their tables about 50 ns per instruction of the unit.
+ *	With loops the code runs at about 0.5 ns per instruction, straight
+ *	about 0.15 ns (the table's reads): LoopCostNs.
  *
  *----------------------------------------------------------------------
  */
@@ -1046,11 +1050,18 @@ constexpr double kOpenLibraryNs = 15e6;
 constexpr double kGenerationFixedNs = 1.5e6;
 constexpr double kGenerationNsPerInstruction = 3.5e3;
 constexpr double kLayoutNsPerInstruction = 50.0;
+constexpr double kLoopNsPerInstruction = 0.35;
 
 }   /* namespace */
 
 double
-ExpectedGenerationNs(const Unit &unit, std::size_t limit)
+LoopCostNs(const Unit &unit)
+{
+    return kLoopNsPerInstruction * static_cast<double>(unit.Code().size());
+}
+
+double
+ExpectedGenerationNs(const Unit &unit, std::size_t limit, bool loops)
 {
     const double never = std::numeric_limits<double>::infinity();
 #if defined(KIVRAN_HAVE_LLVM)
@@ -1062,19 +1073,22 @@ ExpectedGenerationNs(const Unit &unit, std::size_t limit)
 	return never;
     }
     if (state == 1) {
-	std::string key = CodeKey(unit);
+	std::string key = CodeKey(unit, loops);
 	std::lock_guard<std::mutex> hold(TableLock());
 	if (FindCode(key) != nullptr) {
 	    return 0.0;
 	}
     }
+    double size = static_cast<double>(unit.Code().size());
+    double written = loops ? static_cast<double>(MakeLayout(unit).emitted)
+	    : size;
     return (state == 0 ? kOpenLibraryNs : 0.0) + kGenerationFixedNs
-	    + kGenerationNsPerInstruction
-	    * static_cast<double>(MakeLayout(unit).emitted)
-	    + kLayoutNsPerInstruction * static_cast<double>(unit.Code().size());
+	    + kGenerationNsPerInstruction * written
+	    + (loops ? kLayoutNsPerInstruction * size : 0.0);
 #else
     (void) unit;
     (void) limit;
+    (void) loops;
     return never;
 #endif
 }

@@ -72,7 +72,14 @@ std::unique_ptr<GeneratedUnit> GenerateUnit(const Unit &unit,
  * than limit), else the generation's cost by the unit's size and, until
  * the first generation in the process, the opening of the library.
  */
-double ExpectedGenerationNs(const Unit &unit, std::size_t limit);
+double ExpectedGenerationNs(const Unit &unit, std::size_t limit,
+	bool loops = true);
+
+/*
+ * What running unit's machine code with loops costs per evaluation more
+ * than running it straight, in nanoseconds: what the straight code saves.
+ */
+double LoopCostNs(const Unit &unit);
 
 /*
  * The machine code of unit as GenerateUnit makes it, shared with every
@@ -82,7 +89,7 @@ double ExpectedGenerationNs(const Unit &unit, std::size_t limit);
  * their model's code once.  Null as GenerateUnit.
  */
 std::shared_ptr<const GeneratedUnit> SharedMachineCode(const Unit &unit,
-	std::size_t limit);
+	std::size_t limit, bool loops = true);
 
 }   /* namespace model */
 }   /* namespace kivran */

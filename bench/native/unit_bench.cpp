@@ -172,13 +172,23 @@ RunOne(Tcl_Interp *interp, int n)
 	gSink = g[0];
     });
 
-    start = Clock::now();
-    std::unique_ptr<GeneratedUnit> code = GenerateUnit(unit,
-	    kMaxGeneratedInstructions);
-    double generate = Seconds(start);
-    double generated = 0.0;
-    if (code != nullptr) {
-	generated = TimePerCall([&] {
+    /* The machine code straight and with loops: making it, running it. */
+    struct Generated {
+	double make = 0.0, run = 0.0;
+	std::size_t loops = 0;
+	bool made = false;
+    } straight, looped;
+    for (Generated *gen : {&straight, &looped}) {
+	start = Clock::now();
+	std::unique_ptr<GeneratedUnit> code = GenerateUnit(unit,
+		kMaxGeneratedInstructions, gen == &looped);
+	gen->make = Seconds(start);
+	if (code == nullptr) {
+	    continue;
+	}
+	gen->made = true;
+	gen->loops = code->Loops();
+	gen->run = TimePerCall([&] {
 	    std::copy(unit.Constants().begin(), unit.Constants().end(),
 		    frame.begin());
 	    code->Run(y.data(), 0.0, nullptr, frame.data());
@@ -188,15 +198,20 @@ RunOne(Tcl_Interp *interp, int n)
 	    same = same && frame[Pos(unit.Outputs()[k])] == g[k];
 	}
     }
-    std::printf("| %d | %zu | %s | %s | %s (%s) | %s (%s) | %s (%s) | %s | "
-	    "%s | %s |\n", neq, unit.Code().size(), Time(compile).c_str(),
-	    code != nullptr ? Time(generate).c_str() : "-",
+    auto made = [](const Generated &gen, double value) {
+	return gen.made ? Time(value) : std::string("-");
+    };
+    std::printf("| %d | %zu | %s | %s | %s | %zu | %s (%s) | %s (%s) | "
+	    "%s (%s) | %s (%s) | %s | %s | %s |\n", neq, unit.Code().size(),
+	    Time(compile).c_str(), made(straight, straight.make).c_str(),
+	    made(looped, looped.make).c_str(), looped.loops,
 	    Time(programs).c_str(), Time(programs / neq).c_str(),
 	    Time(interpreted).c_str(), Time(interpreted / neq).c_str(),
-	    code != nullptr ? Time(generated).c_str() : "-",
-	    code != nullptr ? Time(generated / neq).c_str() : "-",
-	    Time(cxx).c_str(),
-	    code != nullptr ? std::to_string(generated / cxx).substr(0, 4)
+	    made(straight, straight.run).c_str(),
+	    made(straight, straight.run / neq).c_str(),
+	    made(looped, looped.run).c_str(),
+	    made(looped, looped.run / neq).c_str(), Time(cxx).c_str(),
+	    looped.made ? std::to_string(looped.run / cxx).substr(0, 4)
 		    .c_str() : "-", same ? "yes" : "NO");
     delete m;
     return same ? 0 : 1;
@@ -227,18 +242,21 @@ main(int argc, char **argv)
 	    "One evaluation of the whole derivative vector (per equation in "
 	    "brackets): each expression's stack program, the unit evaluator "
 	    "(shared subexpressions, one flag test), the unit's machine code "
-	    "(%s), and the C++ function; compile: parsing the model into "
-	    "programs and its unit; generate: the machine code.  \"same\": "
-	    "the unit's values and the machine code's equal the C++ "
-	    "function's bit for bit.\n\n", generator
+	    "(%s) as straight-line code and with the repeated equations "
+	    "made into loops, and the C++ function; compile: parsing the "
+	    "model into programs and its unit; generate: the machine code.  "
+	    "\"same\": the unit's values and both machine codes' equal the "
+	    "C++ function's bit for bit.\n\n", generator
 	    ? "LLVM, optimisation level 0" : "no generator here");
     if (generator) {
 	std::printf("Opening the code generator's library (once per "
 		"process): %s.\n\n", Time(open).c_str());
     }
-    std::printf("| equations | unit instructions | compile | generate | "
-	    "programs | unit evaluator | machine code | C++ | machine / C++ "
-	    "| same |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| equations | unit instructions | compile | generate "
+	    "straight | generate with loops | loops | programs | unit "
+	    "evaluator | machine code straight | machine code with loops | "
+	    "C++ | loops / C++ | same |\n"
+	    "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     int status = 0;
     for (int n : sizes) {
 	status |= RunOne(interp, n);

@@ -363,8 +363,9 @@ TEST(ModelUnit, MachineCodeSharedBetweenUnitsOfTheSameCode)
  * less than the generation itself); a chain of 60 equations becomes
  * machine code only after more than a hundred evaluations (those take
  * about 0.2 ms, a tenth of what its generation costs), and does once it
- * has run long enough; another unit of the same instructions then takes
- * that code at its first evaluation.  The values stay the hand-written
+ * has run long enough, first with its equations as a loop; another unit
+ * of the same instructions then takes that code at its first evaluation;
+ * and run long enough again the unit gets straight-line code.  The values stay the hand-written
  * formula's throughout.
  */
 TEST(ModelUnit, MachineCodeOnceInterpretationHasPaidForIt)
@@ -425,17 +426,30 @@ TEST(ModelUnit, MachineCodeOnceInterpretationHasPaidForIt)
     };
     std::unique_ptr<CompiledModel> first = CompileModel(interp,
 	    chain("0.75"), paid);
+    const Unit &firstUnit = first->UnitOf(UnitKind::Derivatives);
     int firstAt = 0;
-    check(first->UnitOf(UnitKind::Derivatives), 0.75, 20000, &firstAt);
+    check(firstUnit, 0.75, 10000, &firstAt);
     EXPECT_GT(firstAt, 100);
-    EXPECT_LT(firstAt, 20000);
+    EXPECT_LT(firstAt, 10000);
+    ASSERT_NE(firstUnit.MachineCode(), nullptr);
+    EXPECT_EQ(firstUnit.MachineCode()->Loops(), 1u);
     std::unique_ptr<CompiledModel> second = CompileModel(interp,
 	    chain("1.5"), paid);
     int secondAt = 0;
     check(second->UnitOf(UnitKind::Derivatives), 1.5, 3, &secondAt);
     EXPECT_EQ(secondAt, 1);
     EXPECT_EQ(second->UnitOf(UnitKind::Derivatives).MachineCode(),
-	    first->UnitOf(UnitKind::Derivatives).MachineCode());
+	    firstUnit.MachineCode());
+
+    /*
+     * The loop costs about a third of a nanosecond per instruction more
+     * than straight-line code: some tens of thousands of evaluations
+     * later the unit has that.
+     */
+    int straightAt = 0;
+    check(firstUnit, 0.75, 60000, &straightAt);
+    ASSERT_NE(firstUnit.MachineCode(), nullptr);
+    EXPECT_EQ(firstUnit.MachineCode()->Loops(), 0u);
 }
 
 /*
