@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "binding/messages.h"
 #include "kivran/odesolv.h"
 #include "model/jacobian.h"
 #include "model/model.h"
@@ -400,38 +401,6 @@ private:
 
 /* The ISTATE adjustment of continue: resume after 2 or 3, else start. */
 void AdjustIstateForContinue(SolverInst *instance);
-
-/*
- * Causes named by the errorCode of a failure of the package's commands
- * (error_codes.cpp); the word of each is its first word after KIVRAN.
- * Only a failed model expression keeps the errorCode it raised.
- */
-enum class ErrorCause {
-    Usage,			/* wrong number of arguments */
-    Option,			/* unknown option, or an option without value */
-    Subcommand,			/* unknown subcommand of a solver */
-    Value,			/* an argument of the wrong kind or range */
-    Model,			/* a model that is no list of pairs */
-    Name,			/* a model name that clashes with another */
-    Memory,			/* work arrays too large to allocate */
-    Variable,			/* a variable cannot be read or written */
-    Recursive,			/* nested use of a solver in use */
-    NoValue,			/* an expression that ended without a value */
-    Jacobian,			/* a Jacobian of the wrong shape */
-    Budget			/* a trajectory took its -maxsteps steps */
-};
-
-void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,
-	Tcl_Obj *detail = nullptr);
-/* SetErrorCause, then TCL_ERROR: for the returns of failures. */
-int ErrorWithCause(Tcl_Interp *interp, ErrorCause cause,
-	Tcl_Obj *detail = nullptr);
-/* The first word of every errorCode of the package, and the next. */
-extern const char *const errorPrefix;
-const char *CauseWord(ErrorCause cause);
-/* The detail of the Jacobian's shape error: {KIVRAN JACOBIAN SHAPE}. */
-extern const char *const jacobianShapeWord;
-void SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy);
 
 /* Trajectory command (trajectory_cmd.cpp). */
 SolverInst *FindSolver(Tcl_Interp *interp, Tcl_Obj *name);
