@@ -107,22 +107,12 @@ struct TrajectoryArgs {
     Tcl_Obj *eventsVar = nullptr;	/* not held: a word of the command */
     std::vector<int> direction;		/* per root function, -1, 0 or 1 */
     std::vector<char> terminal;		/* per root function, 1 terminal */
-    Tcl_Obj *progress = nullptr;	/* private copy of the prefix */
+    tclutil::ObjRef progress;		/* private copy of the prefix */
     long long maxSteps = 0;		/* steps in all, over every call;
 					 * 0 until the default is known */
     bool restart = false;		/* start afresh from the variables */
     bool haveTstop = false;		/* never step past tstop */
     double tstop = 0.0;
-
-    TrajectoryArgs() = default;
-    TrajectoryArgs(const TrajectoryArgs &) = delete;
-    TrajectoryArgs &operator=(const TrajectoryArgs &) = delete;
-    ~TrajectoryArgs()
-    {
-	if (progress != nullptr) {
-	    Tcl_DecrRefCount(progress);
-	}
-    }
 };
 
 /* Why the loop of output points ended. */
@@ -505,14 +495,7 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	    if (Tcl_ListObjLength(interp, value, &words) != TCL_OK) {
 		return ErrorWithCause(interp, ErrorCause::Value);
 	    }
-	    if (args->progress != nullptr) {
-		Tcl_DecrRefCount(args->progress);
-		args->progress = nullptr;
-	    }
-	    if (words > 0) {
-		args->progress = Tcl_DuplicateObj(value);
-		Tcl_IncrRefCount(args->progress);
-	    }
+	    args->progress.Reset(words > 0 ? Tcl_DuplicateObj(value) : nullptr);
 	    break;
 	}
 	case TrajectoryOption::Terminal:
@@ -896,7 +879,7 @@ Trajectory::CallProgress(double T)
     }
     const double span = args_.times.back() - start_;
     const double fraction = span == 0.0 ? 1.0 : (T - start_) / span;
-    Tcl_Obj *command = Tcl_DuplicateObj(args_.progress);
+    Tcl_Obj *command = Tcl_DuplicateObj(args_.progress.get());
     Tcl_IncrRefCount(command);
     Tcl_ListObjAppendElement(nullptr, command, Tcl_NewDoubleObj(T));
     Tcl_ListObjAppendElement(nullptr, command, Tcl_NewDoubleObj(fraction));
@@ -973,7 +956,7 @@ Trajectory::Run(double *T)
 	     */
 	    instance_->istate = ODESOLV_ISTATE_CONTINUE;
 	    NoteSigns();
-	    if (args_.progress != nullptr) {
+	    if (args_.progress.get() != nullptr) {
 		Stop stop = CallProgress(*T);
 		if (stop != Stop::Done) {
 		    return stop;
@@ -1003,7 +986,7 @@ Trajectory::Run(double *T)
 	    NoteSigns();
 	}
 	next++;
-	if (args_.progress != nullptr) {
+	if (args_.progress.get() != nullptr) {
 	    Stop stop = CallProgress(*T);
 	    if (stop != Stop::Done) {
 		return stop;
