@@ -21,6 +21,7 @@
 #include "integrator/layout.h"
 #include "kivran/views.hpp"
 #include "tclutil/keywords.h"
+#include "tclutil/obj_ref.h"
 
 namespace kivran {
 namespace {
@@ -339,9 +340,9 @@ AppendEvaluation(Tcl_Obj *result, const SolverInst *instance)
     Tcl_Obj **elems = nullptr;
     Tcl_ListObjGetElements(nullptr, instance->model, &count, &elems);
     Tcl_Obj *derivs = Tcl_NewListObj(0, nullptr);
-    Tcl_Obj *byTcl = Tcl_NewStringObj("by Tcl: this build evaluates every"
-	    " expression by Tcl", -1);
-    Tcl_IncrRefCount(byTcl);
+    tclutil::ObjRef byTclHold(Tcl_NewStringObj("by Tcl: this build"
+	    " evaluates every expression by Tcl", -1));
+    Tcl_Obj *byTcl = byTclHold.get();
     for (Tcl_Size i = 0; i < count / 2; i++) {
 	Tcl_ListObjAppendElement(nullptr, derivs, elems[2 * i]);
 	Tcl_ListObjAppendElement(nullptr, derivs, compiled != nullptr
@@ -358,7 +359,6 @@ AppendEvaluation(Tcl_Obj *result, const SolverInst *instance)
 		? EvaluationWords(compiled->roots[static_cast<std::size_t>(k)])
 		: byTcl);
     }
-    Tcl_DecrRefCount(byTcl);
     Tcl_ListObjAppendElement(nullptr, result,
 	    Tcl_NewStringObj("derivatives", -1));
     Tcl_ListObjAppendElement(nullptr, result, derivs);

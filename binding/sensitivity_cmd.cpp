@@ -14,6 +14,7 @@
 #include "binding/solver.h"
 #include "model/sensitivity.h"
 #include "tclutil/keywords.h"
+#include "tclutil/obj_ref.h"
 
 namespace kivran {
 namespace {
@@ -144,8 +145,7 @@ SensitivityObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	return Refuse(interp, ErrorCause::Usage);
     }
     /* The lists' element arrays belong to objects a shimmer could free. */
-    Tcl_Obj *modelObj = objv[1];
-    Tcl_IncrRefCount(modelObj);
+    tclutil::ObjRef modelHold(objv[1]);
     SensitivityArgs args;
     int code = ParseArgs(interp, objc, objv, &args);
     if (code == TCL_OK) {
@@ -160,7 +160,6 @@ SensitivityObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	    code = TCL_ERROR;
 	}
     }
-    Tcl_DecrRefCount(modelObj);
     return code;
 }
 
