@@ -243,6 +243,12 @@ struct LinearAlgebra {
     int ml = 0, mu = 0;		/* half-bandwidths (band) */
     OdesolvSparse *sparse = nullptr;	/* the pattern's record (sparse) */
 
+    /*
+     * The Jacobian is the built-in differentiator's: an entry that fails
+     * at a point makes that formation one of difference quotients.
+     */
+    bool BuiltIn() const { return source == JacobianSource::BuiltIn; }
+
     LinearAlgebra() = default;
     LinearAlgebra(const LinearAlgebra &) = delete;
     LinearAlgebra &operator=(const LinearAlgebra &) = delete;
@@ -286,9 +292,6 @@ struct SolverInst {
     RootState *rootState;
     model::CompiledModel *compiled;	/* native forms, or null */
     LinearAlgebra *linalg;	/* Jacobian source, pattern and matrix */
-    bool builtInJacobian;	/* jacobian is the built-in differentiator's:
-				 * an entry that fails at a point makes that
-				 * formation one of difference quotients */
     model::FuncMask jacobianFunctions;	/* built-in Jacobian: the functions
 				 * it relies on; a formation where one is not
 				 * the built-in uses difference quotients */
