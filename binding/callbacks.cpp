@@ -231,7 +231,7 @@ enum class OnFailure {
 OnFailure
 JacobianFailure(const SolverInst *instance)
 {
-    return instance->builtInJacobian ? OnFailure::NotANumber
+    return instance->linalg->BuiltIn() ? OnFailure::NotANumber
 	    : OnFailure::Abandon;
 }
 
@@ -1049,7 +1049,7 @@ SolverInstEvalJacobian(int *NEQ, double * /*T*/, double * /*Y*/,
     bool bound = run != nullptr && run->BoundAtLastPoint()
 	    && compiled->jacobianCompiled;
 
-    if (instance->builtInJacobian
+    if (instance->linalg->BuiltIn()
 	    && JacobianFunctionsForeign(instance, run, bound)) {
 	jac.Poison();
 	return;

@@ -4,8 +4,9 @@
  *	Whether solvers compile their expressions to native programs, and
  *	how those run.  The module always compiles them, evaluates a
  *	model's derivatives, roots and Jacobian each as one unit with shared
- *	subexpressions, and turns a unit into machine code once it has been
- *	evaluated kGenerateAfter times.  Modules built for the tests only
+ *	subexpressions, and turns a unit into machine code once its
+ *	interpretation has taken as long as generating the code is expected
+ *	to (model/unit.h).  Modules built for the tests only
  *	pin one way each, so that the tests can require all to give the same
  *	results: KIVRAN_TCL_PATH_ONLY evaluates every expression by Tcl,
  *	KIVRAN_ONE_BY_ONE runs each expression's own program (no units), and
@@ -27,13 +28,6 @@ NativeEvaluationBuilt()
 #endif
 }
 
-/*
- * Evaluations of a unit before its machine code is made: making it costs
- * about as much as some hundred evaluations by the interpreter, so a unit
- * evaluated fewer times never pays for it.
- */
-constexpr long kGenerateAfter = 400;
-
 model::UnitPolicy
 EvaluationPolicy()
 {
@@ -41,9 +35,9 @@ EvaluationPolicy()
 #if defined(KIVRAN_ONE_BY_ONE)
     policy.shared = false;
 #elif defined(KIVRAN_GENERATE_AT_ONCE)
-    policy.generateAfter = 0;
+    policy.tiering = model::Tiering::AtOnce;
 #else
-    policy.generateAfter = kGenerateAfter;
+    policy.tiering = model::Tiering::WhenPaid;
 #endif
     return policy;
 }

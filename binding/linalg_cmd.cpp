@@ -21,6 +21,7 @@
 #include "integrator/layout.h"
 #include "kivran/views.hpp"
 #include "tclutil/keywords.h"
+#include "tclutil/obj_ref.h"
 
 namespace kivran {
 namespace {
@@ -305,14 +306,6 @@ ChooseLinearAlgebra(Tcl_Interp *interp, SolverInst *instance)
 
 namespace {
 
-/* A usage or value error of ::kivran::linalg; returns TCL_ERROR. */
-int
-LinalgError(Tcl_Interp *interp, ErrorCause cause)
-{
-    SetErrorCause(interp, cause);
-    return TCL_ERROR;
-}
-
 /* How one compiled expression is evaluated, in words. */
 Tcl_Obj *
 EvaluationWords(const model::CompiledExpr &e)
@@ -347,9 +340,9 @@ AppendEvaluation(Tcl_Obj *result, const SolverInst *instance)
     Tcl_Obj **elems = nullptr;
     Tcl_ListObjGetElements(nullptr, instance->model, &count, &elems);
     Tcl_Obj *derivs = Tcl_NewListObj(0, nullptr);
-    Tcl_Obj *byTcl = Tcl_NewStringObj("by Tcl: this build evaluates every"
-	    " expression by Tcl", -1);
-    Tcl_IncrRefCount(byTcl);
+    tclutil::ObjRef byTclHold(Tcl_NewStringObj("by Tcl: this build"
+	    " evaluates every expression by Tcl", -1));
+    Tcl_Obj *byTcl = byTclHold.get();
     for (Tcl_Size i = 0; i < count / 2; i++) {
 	Tcl_ListObjAppendElement(nullptr, derivs, elems[2 * i]);
 	Tcl_ListObjAppendElement(nullptr, derivs, compiled != nullptr
@@ -366,7 +359,6 @@ AppendEvaluation(Tcl_Obj *result, const SolverInst *instance)
 		? EvaluationWords(compiled->roots[static_cast<std::size_t>(k)])
 		: byTcl);
     }
-    Tcl_DecrRefCount(byTcl);
     Tcl_ListObjAppendElement(nullptr, result,
 	    Tcl_NewStringObj("derivatives", -1));
     Tcl_ListObjAppendElement(nullptr, result, derivs);
@@ -458,7 +450,7 @@ LinalgObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
 {
     if (objc < 2 || objc % 2 != 0) {
 	Tcl_WrongNumArgs(interp, 1, objv, linalgUsage);
-	return LinalgError(interp, ErrorCause::Usage);
+	return ErrorWithCause(interp, ErrorCause::Usage);
     }
     SolverInst *instance = FindSolver(interp, objv[1]);
     if (instance == nullptr) {
@@ -471,21 +463,21 @@ LinalgObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
 	LinalgOption option = LinalgOption::Matrix;
 	if (tclutil::GetKeyword(interp, objv[i], linalgOptions, "option",
 		&option) != TCL_OK) {
-	    return LinalgError(interp, ErrorCause::Option);
+	    return ErrorWithCause(interp, ErrorCause::Option);
 	}
 	JacobianRequest jacobian = JacobianRequest::Auto;
 	switch (option) {
 	case LinalgOption::Jacobian:
 	    if (tclutil::GetKeyword(interp, objv[i + 1], jacobianWords,
 		    "jacobian", &jacobian) != TCL_OK) {
-		return LinalgError(interp, ErrorCause::Value);
+		return ErrorWithCause(interp, ErrorCause::Value);
 	    }
 	    differences = jacobian == JacobianRequest::Differences;
 	    break;
 	case LinalgOption::Matrix:
 	    if (tclutil::GetKeyword(interp, objv[i + 1], matrixWords,
 		    "matrix", &request) != TCL_OK) {
-		return LinalgError(interp, ErrorCause::Value);
+		return ErrorWithCause(interp, ErrorCause::Value);
 	    }
 	    break;
 	}
@@ -494,7 +486,7 @@ LinalgObjCmd(void * /*clientData*/, Tcl_Interp *interp, int objc,
 	if (instance->flags & SOLVER_RUNNING) {
 	    Tcl_SetObjResult(interp, instance->constantData->literalObjs[
 		    LIT_RECURSIVE]);
-	    return LinalgError(interp, ErrorCause::Recursive);
+	    return ErrorWithCause(interp, ErrorCause::Recursive);
 	}
 	MatrixRequest oldRequest = la.matrixRequest;
 	bool oldDifferences = la.forceDifferences;

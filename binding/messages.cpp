@@ -1,11 +1,14 @@
 /*
  * messages.cpp --
  *
- *	The message texts of the command layer's own errors, and the words
- *	and texts of the failures the model compiler returns (see
- *	messages.h).  Each table follows its enum, which the compiler
- *	checks; the words after KIVRAN of the other causes are in
- *	error_codes.cpp.
+ *	The message texts of the command layer's own errors, the words and
+ *	texts of the failures the model compiler returns, and the
+ *	machine-readable errorCode of every failure of the package's
+ *	commands that is not a failed model expression (those keep the
+ *	errorCode the expression raised): a list starting with KIVRAN and a
+ *	word naming the cause, so that scripts can "try ... trap {KIVRAN
+ *	MXSTEP}" instead of parsing message texts (see messages.h).  Each
+ *	table follows its enum, which the compiler checks.
  */
 
 #include <cstddef>
@@ -17,9 +20,33 @@
 
 namespace kivran {
 
-const char *const kSensitivityWord = "SENSITIVITY";
+const char *const errorPrefix = "KIVRAN";
+const char *const jacobianShapeWord = "SHAPE";
+const char *const sensitivityParametersWord = "PARAMETERS";
 
 namespace {
+
+/* The word after KIVRAN of each cause found by the command layer. */
+struct CauseText {
+    ErrorCause cause;
+    const char *word;
+};
+
+constexpr CauseText causeWords[] = {
+    {ErrorCause::Usage, "USAGE"},
+    {ErrorCause::Option, "OPTION"},
+    {ErrorCause::Subcommand, "SUBCOMMAND"},
+    {ErrorCause::Value, "VALUE"},
+    {ErrorCause::Model, "MODEL"},
+    {ErrorCause::Name, "NAME"},
+    {ErrorCause::Memory, "MEMORY"},
+    {ErrorCause::Variable, "VARIABLE"},
+    {ErrorCause::Recursive, "RECURSIVE"},
+    {ErrorCause::NoValue, "NOVALUE"},
+    {ErrorCause::Jacobian, "JACOBIAN"},
+    {ErrorCause::Budget, "MAXSTEPS"},
+    {ErrorCause::Sensitivity, "SENSITIVITY"},
+};
 
 /*
  * A message: its pieces, with a value between two pieces; a message with
@@ -159,6 +186,9 @@ InOrder(const Row (&table)[N], Key Row::*key, Key last)
     return static_cast<std::size_t>(last) + 1 == N;
 }
 
+static_assert(InOrder(causeWords, &CauseText::cause,
+	ErrorCause::Sensitivity),
+	"one word per cause, in the order of ErrorCause");
 static_assert(InOrder(messageTexts, &MessageText::message,
 	static_cast<Message>(static_cast<int>(Message::Count) - 1)),
 	"one text per message, in the order of Message");
@@ -172,7 +202,127 @@ static_assert(InOrder(sensitivityTexts, &SensitivityText::problem,
 	model::SensitivityProblem::Differentiation),
 	"one text per problem, in the order of SensitivityProblem");
 
+/*
+ *----------------------------------------------------------------------
+ *
+ * DriverWord --
+ *
+ *	The word after KIVRAN for a failure the driver returned as ISTATE.
+ *	ACCURACY stands for both returns of too much accuracy: after steps
+ *	(ISTATE -2) and at the start of a problem (ISTATE -3, which the
+ *	caller tells apart from other rejected input).
+ *
+ *----------------------------------------------------------------------
+ */
+
+const char *
+DriverWord(int istate, bool accuracy)
+{
+    switch (istate) {
+    case ODESOLV_ISTATE_EXCESS_WORK:
+	return "MXSTEP";
+    case ODESOLV_ISTATE_EXCESS_ACCURACY:
+	return "ACCURACY";
+    case ODESOLV_ISTATE_ILLEGAL_INPUT:
+	return accuracy ? "ACCURACY" : "INPUT";
+    case ODESOLV_ISTATE_ERROR_TEST:
+	return "ERRORTEST";
+    case ODESOLV_ISTATE_CONVERGENCE:
+	return "CONVERGENCE";
+    case ODESOLV_ISTATE_ZERO_WEIGHT:
+	return "ZEROWEIGHT";
+    case ODESOLV_ISTATE_WORK_SHORT:
+	return "WORKSPACE";
+    default:
+	return "DRIVER";
+    }
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * CodeList --
+ *
+ *	A new list {KIVRAN word}, to which a caller may append details.
+ *
+ *----------------------------------------------------------------------
+ */
+
+Tcl_Obj *
+CodeList(const char *word)
+{
+    Tcl_Obj *code = Tcl_NewListObj(0, nullptr);
+    Tcl_ListObjAppendElement(nullptr, code, Tcl_NewStringObj(errorPrefix, -1));
+    Tcl_ListObjAppendElement(nullptr, code, Tcl_NewStringObj(word, -1));
+    return code;
+}
+
 }   /* namespace */
+
+const char *
+CauseWord(ErrorCause cause)
+{
+    return causeWords[static_cast<int>(cause)].word;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * SetErrorCause --
+ *
+ *	Sets the errorCode to {KIVRAN word} or, with DETAIL (such as the
+ *	name of the variable concerned), {KIVRAN word detail}.  The message
+ *	is left as it is.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+SetErrorCause(Tcl_Interp *interp, ErrorCause cause, Tcl_Obj *detail)
+{
+    Tcl_Obj *code = CodeList(CauseWord(cause));
+    if (detail != nullptr) {
+	Tcl_ListObjAppendElement(nullptr, code, detail);
+    }
+    Tcl_SetObjErrorCode(interp, code);
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * ErrorWithCause --
+ *
+ *	SetErrorCause, then TCL_ERROR, for a failure's return statement.
+ *
+ *----------------------------------------------------------------------
+ */
+
+int
+ErrorWithCause(Tcl_Interp *interp, ErrorCause cause, Tcl_Obj *detail)
+{
+    SetErrorCause(interp, cause, detail);
+    return TCL_ERROR;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * SetDriverErrorCode --
+ *
+ *	Sets the errorCode for a driver failure: {KIVRAN word istate}.
+ *	ACCURACY says that an ISTATE -3 return was the refusal of too much
+ *	accuracy at the start of a problem.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy)
+{
+    Tcl_Obj *code = CodeList(DriverWord(istate, accuracy));
+    Tcl_ListObjAppendElement(nullptr, code, Tcl_NewIntObj(istate));
+    Tcl_SetObjErrorCode(interp, code);
+}
 
 Tcl_Obj *
 MessageObj(Message message, std::initializer_list<const char *> values)
@@ -269,7 +419,7 @@ SetSensitivityError(Tcl_Interp *interp,
 	const model::SensitivityFailure &failure)
 {
     if (failure.problem == model::SensitivityProblem::Differentiation) {
-	SetDifferentiationError(interp, failure.refusal, kSensitivityWord);
+	SetDifferentiationError(interp, failure.refusal, CauseWord(ErrorCause::Sensitivity));
 	return;
     }
     const SensitivityText &text = sensitivityTexts[static_cast<int>(
@@ -282,7 +432,7 @@ SetSensitivityError(Tcl_Interp *interp,
 		static_cast<char *>(nullptr));
     }
     Tcl_SetObjResult(interp, message);
-    Tcl_SetErrorCode(interp, errorPrefix, kSensitivityWord, text.word,
+    Tcl_SetErrorCode(interp, errorPrefix, CauseWord(ErrorCause::Sensitivity), text.word,
 	    failure.name.c_str(), static_cast<char *>(nullptr));
 }
 

@@ -2,7 +2,7 @@
  * messages.h --
  *
  *	Every message text of the command layer's own errors, and the
- *	words of its error codes, have their one home in error_codes.cpp;
+ *	words of its error codes, have their one home in messages.cpp;
  *	this is how the commands name them.  A message is a text before a
  *	value and a text after it ("state variable \"" name "\" is named
  *	twice in the model"); the failures the model compiler returns as
@@ -28,6 +28,41 @@ enum class Refusal : std::uint8_t;
 struct JacobianFailure;
 struct SensitivityFailure;
 }
+
+/*
+ * Causes named by the errorCode of a failure of the package's commands;
+ * the word of each is its first word after KIVRAN.  Only a failed model
+ * expression keeps the errorCode it raised.
+ */
+enum class ErrorCause : std::uint8_t {
+    Usage,			/* wrong number of arguments */
+    Option,			/* unknown option, or an option without value */
+    Subcommand,			/* unknown subcommand of a solver */
+    Value,			/* an argument of the wrong kind or range */
+    Model,			/* a model that is no list of pairs */
+    Name,			/* a model name that clashes with another */
+    Memory,			/* work arrays too large to allocate */
+    Variable,			/* a variable cannot be read or written */
+    Recursive,			/* nested use of a solver in use */
+    NoValue,			/* an expression that ended without a value */
+    Jacobian,			/* a Jacobian of the wrong shape, or one that
+				 * ::kivran::jacobian cannot build */
+    Budget,			/* a trajectory took its -maxsteps steps */
+    Sensitivity			/* ::kivran::sensitivity's failures */
+};
+
+void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,
+	Tcl_Obj *detail = nullptr);
+/* SetErrorCause, then TCL_ERROR: for the returns of failures. */
+int ErrorWithCause(Tcl_Interp *interp, ErrorCause cause,
+	Tcl_Obj *detail = nullptr);
+/* The first word of every errorCode of the package, and the next. */
+extern const char *const errorPrefix;
+const char *CauseWord(ErrorCause cause);
+/* The detail of the Jacobian's shape error: {KIVRAN JACOBIAN SHAPE}. */
+extern const char *const jacobianShapeWord;
+/* The errorCode of a driver failure: {KIVRAN word istate}. */
+void SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy);
 
 /* The messages, in the order of their table (checked there). */
 enum class Message : std::uint8_t {
@@ -93,8 +128,11 @@ void SetJacobianError(Tcl_Interp *interp,
 void SetSensitivityError(Tcl_Interp *interp,
 	const model::SensitivityFailure &failure);
 
-/* The word after KIVRAN of ::kivran::sensitivity's errors. */
-extern const char *const kSensitivityWord;
+/*
+ * The word after KIVRAN SENSITIVITY of a malformed parameter list:
+ * {KIVRAN SENSITIVITY PARAMETERS}.
+ */
+extern const char *const sensitivityParametersWord;
 
 }   /* namespace kivran */
 

@@ -512,7 +512,6 @@ FindJacobian(Tcl_Interp *interp, SolverInst *instance)
 	    instance->indVarName, &instance->jacobianFunctions);
     la.source = la.entries != nullptr ? JacobianSource::BuiltIn
 	    : JacobianSource::None;
-    instance->builtInJacobian = la.entries != nullptr;
 }
 
 /*

@@ -74,8 +74,7 @@ ReadDoubleVar(Tcl_Interp *interp, Tcl_Obj *name, double *valuePtr)
     Tcl_Obj *value = Tcl_ObjGetVar2(interp, name, nullptr, TCL_LEAVE_ERR_MSG);
     if (value == nullptr
 	    || Tcl_GetDoubleFromObj(interp, value, valuePtr) != TCL_OK) {
-	SetErrorCause(interp, ErrorCause::Variable, name);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Variable, name);
     }
     return TCL_OK;
 }
@@ -188,9 +187,8 @@ SetRootsVariable(SolverInst *instance, int ng)
     /* The variable takes the list; a failed write frees it. */
     if (Tcl_ObjSetVar2(instance->interp, instance->rootsVarName, nullptr,
 	    found, TCL_LEAVE_ERR_MSG) == nullptr) {
-	SetErrorCause(instance->interp, ErrorCause::Variable,
+	return ErrorWithCause(instance->interp, ErrorCause::Variable,
 		instance->rootsVarName);
-	return TCL_ERROR;
     }
     return TCL_OK;
 }
@@ -262,8 +260,7 @@ SolverUse::Enter(Tcl_Interp *interp)
     if (instance_->flags & SOLVER_RUNNING) {
 	Tcl_SetObjResult(interp,
 		instance_->constantData->literalObjs[LIT_RECURSIVE]);
-	SetErrorCause(interp, ErrorCause::Recursive);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Recursive);
     }
     running_.Assign(instance_->flags, instance_->flags | SOLVER_RUNNING);
     return TCL_OK;
@@ -290,8 +287,7 @@ int
 SolverUse::Prepare(double *T)
 {
     if (lists_.Prepare(instance_) != TCL_OK) {
-	SetErrorCause(instance_->interp, ErrorCause::Value);
-	return TCL_ERROR;
+	return ErrorWithCause(instance_->interp, ErrorCause::Value);
     }
     if (instance_->compiled != nullptr) {
 	native_.lastY.assign(static_cast<std::size_t>(instance_->neq), 0.0);
@@ -379,8 +375,7 @@ int
 SolverUse::WriteBack(double T)
 {
     if (CopyOutModelVariables(instance_, T, instance_->y) != TCL_OK) {
-	SetErrorCause(instance_->interp, ErrorCause::Variable);
-	return TCL_ERROR;
+	return ErrorWithCause(instance_->interp, ErrorCause::Variable);
     }
     if (instance_->rootsVarName != nullptr) {
 	return SetRootsVariable(instance_, RootCount());
@@ -412,8 +407,7 @@ SolverUse::LendVariables(double T)
 	native_.VariablesLent();
     }
     if (CopyOutModelVariables(instance_, T, instance_->y) != TCL_OK) {
-	SetErrorCause(instance_->interp, ErrorCause::Variable);
-	return TCL_ERROR;
+	return ErrorWithCause(instance_->interp, ErrorCause::Variable);
     }
     return TCL_OK;
 }
@@ -484,13 +478,11 @@ SolverInstRunCmd(SolverInst *instance, Tcl_Interp *interp,
 
     if (objc != 3) {
 	Tcl_WrongNumArgs(interp, 2, objv, "indVarValue");
-	SetErrorCause(interp, ErrorCause::Usage);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Usage);
     }
     double tout = 0.0;
     if (Tcl_GetDoubleFromObj(interp, objv[2], &tout) != TCL_OK) {
-	SetErrorCause(interp, ErrorCause::Value);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Value);
     }
 
     double t = 0.0;

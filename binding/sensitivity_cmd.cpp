@@ -14,6 +14,7 @@
 #include "binding/solver.h"
 #include "model/sensitivity.h"
 #include "tclutil/keywords.h"
+#include "tclutil/obj_ref.h"
 
 namespace kivran {
 namespace {
@@ -34,9 +35,16 @@ const char *const defaultArray = "S";
 int
 Refuse(Tcl_Interp *interp, const char *word)
 {
-    Tcl_SetErrorCode(interp, errorPrefix, kSensitivityWord, word,
-	    static_cast<char *>(nullptr));
+    Tcl_SetErrorCode(interp, errorPrefix, CauseWord(ErrorCause::Sensitivity),
+	    word, static_cast<char *>(nullptr));
     return TCL_ERROR;
+}
+
+/* The same with the word of a cause. */
+int
+Refuse(Tcl_Interp *interp, ErrorCause cause)
+{
+    return Refuse(interp, CauseWord(cause));
 }
 
 /* Arguments after the checks. */
@@ -67,12 +75,12 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	SensitivityOption option = SensitivityOption::Array;
 	if (tclutil::GetKeyword(interp, objv[i], optionNames, "option",
 		&option) != TCL_OK) {
-	    return Refuse(interp, "OPTION");
+	    return Refuse(interp, ErrorCause::Option);
 	}
 	if (i + 1 == objc) {
 	    SetMessage(interp, Message::MissingValue,
 		    tclutil::KeywordName(optionNames, option));
-	    return Refuse(interp, "OPTION");
+	    return Refuse(interp, ErrorCause::Option);
 	}
 	switch (option) {
 	case SensitivityOption::Array:
@@ -82,25 +90,26 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
     }
     if (Tcl_ListObjGetElements(interp, objv[1], &args->count, &args->elems)
 	    != TCL_OK) {
-	return Refuse(interp, "MODEL");
+	return Refuse(interp, ErrorCause::Model);
     }
     if (args->count == 0 || args->count % 2 != 0) {
 	Tcl_SetObjResult(interp,
 		Tcl_NewStringObj(LiteralText(LIT_MODEL_PAIRS), -1));
-	return Refuse(interp, "MODEL");
+	return Refuse(interp, ErrorCause::Model);
     }
     const Tcl_Size twice = RepeatedStateName(args->count, args->elems);
     if (twice >= 0) {
 	const char *name = Tcl_GetString(args->elems[twice]);
 	SetMessage(interp, Message::StateNamedTwice, name);
-	Tcl_SetErrorCode(interp, errorPrefix, kSensitivityWord, "NAME", name,
-		static_cast<char *>(nullptr));
+	Tcl_SetErrorCode(interp, errorPrefix,
+		CauseWord(ErrorCause::Sensitivity), CauseWord(ErrorCause::Name),
+		name, static_cast<char *>(nullptr));
 	return TCL_ERROR;
     }
     Tcl_Size np = 0;
     Tcl_Obj **names = nullptr;
     if (Tcl_ListObjGetElements(interp, objv[2], &np, &names) != TCL_OK) {
-	return Refuse(interp, "PARAMETERS");
+	return Refuse(interp, sensitivityParametersWord);
     }
     for (Tcl_Size q = 0; q < np; q++) {
 	args->parameters.emplace_back(Tcl_GetString(names[q]));
@@ -133,11 +142,10 @@ SensitivityObjCmd(void *clientData, Tcl_Interp *interp, int objc,
     (void) clientData;
     if (objc < 3 || objc > 5) {
 	Tcl_WrongNumArgs(interp, 1, objv, "model parameters ?-array arrayName?");
-	return Refuse(interp, "USAGE");
+	return Refuse(interp, ErrorCause::Usage);
     }
     /* The lists' element arrays belong to objects a shimmer could free. */
-    Tcl_Obj *modelObj = objv[1];
-    Tcl_IncrRefCount(modelObj);
+    tclutil::ObjRef modelHold(objv[1]);
     SensitivityArgs args;
     int code = ParseArgs(interp, objc, objv, &args);
     if (code == TCL_OK) {
@@ -152,7 +160,6 @@ SensitivityObjCmd(void *clientData, Tcl_Interp *interp, int objc,
 	    code = TCL_ERROR;
 	}
     }
-    Tcl_DecrRefCount(modelObj);
     return code;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "binding/messages.h"
 #include "kivran/odesolv.h"
 #include "model/jacobian.h"
 #include "model/model.h"
@@ -242,6 +243,12 @@ struct LinearAlgebra {
     int ml = 0, mu = 0;		/* half-bandwidths (band) */
     OdesolvSparse *sparse = nullptr;	/* the pattern's record (sparse) */
 
+    /*
+     * The Jacobian is the built-in differentiator's: an entry that fails
+     * at a point makes that formation one of difference quotients.
+     */
+    bool BuiltIn() const { return source == JacobianSource::BuiltIn; }
+
     LinearAlgebra() = default;
     LinearAlgebra(const LinearAlgebra &) = delete;
     LinearAlgebra &operator=(const LinearAlgebra &) = delete;
@@ -285,9 +292,6 @@ struct SolverInst {
     RootState *rootState;
     model::CompiledModel *compiled;	/* native forms, or null */
     LinearAlgebra *linalg;	/* Jacobian source, pattern and matrix */
-    bool builtInJacobian;	/* jacobian is the built-in differentiator's:
-				 * an entry that fails at a point makes that
-				 * formation one of difference quotients */
     model::FuncMask jacobianFunctions;	/* built-in Jacobian: the functions
 				 * it relies on; a formation where one is not
 				 * the built-in uses difference quotients */
@@ -400,38 +404,6 @@ private:
 
 /* The ISTATE adjustment of continue: resume after 2 or 3, else start. */
 void AdjustIstateForContinue(SolverInst *instance);
-
-/*
- * Causes named by the errorCode of a failure of the package's commands
- * (error_codes.cpp); the word of each is its first word after KIVRAN.
- * Only a failed model expression keeps the errorCode it raised.
- */
-enum class ErrorCause {
-    Usage,			/* wrong number of arguments */
-    Option,			/* unknown option, or an option without value */
-    Subcommand,			/* unknown subcommand of a solver */
-    Value,			/* an argument of the wrong kind or range */
-    Model,			/* a model that is no list of pairs */
-    Name,			/* a model name that clashes with another */
-    Memory,			/* work arrays too large to allocate */
-    Variable,			/* a variable cannot be read or written */
-    Recursive,			/* nested use of a solver in use */
-    NoValue,			/* an expression that ended without a value */
-    Jacobian,			/* a Jacobian of the wrong shape */
-    Budget			/* a trajectory took its -maxsteps steps */
-};
-
-void SetErrorCause(Tcl_Interp *interp, ErrorCause cause,
-	Tcl_Obj *detail = nullptr);
-/* SetErrorCause, then TCL_ERROR: for the returns of failures. */
-int ErrorWithCause(Tcl_Interp *interp, ErrorCause cause,
-	Tcl_Obj *detail = nullptr);
-/* The first word of every errorCode of the package, and the next. */
-extern const char *const errorPrefix;
-const char *CauseWord(ErrorCause cause);
-/* The detail of the Jacobian's shape error: {KIVRAN JACOBIAN SHAPE}. */
-extern const char *const jacobianShapeWord;
-void SetDriverErrorCode(Tcl_Interp *interp, int istate, bool accuracy);
 
 /* Trajectory command (trajectory_cmd.cpp). */
 SolverInst *FindSolver(Tcl_Interp *interp, Tcl_Obj *name);

@@ -107,22 +107,12 @@ struct TrajectoryArgs {
     Tcl_Obj *eventsVar = nullptr;	/* not held: a word of the command */
     std::vector<int> direction;		/* per root function, -1, 0 or 1 */
     std::vector<char> terminal;		/* per root function, 1 terminal */
-    Tcl_Obj *progress = nullptr;	/* private copy of the prefix */
+    tclutil::ObjRef progress;		/* private copy of the prefix */
     long long maxSteps = 0;		/* steps in all, over every call;
 					 * 0 until the default is known */
     bool restart = false;		/* start afresh from the variables */
     bool haveTstop = false;		/* never step past tstop */
     double tstop = 0.0;
-
-    TrajectoryArgs() = default;
-    TrajectoryArgs(const TrajectoryArgs &) = delete;
-    TrajectoryArgs &operator=(const TrajectoryArgs &) = delete;
-    ~TrajectoryArgs()
-    {
-	if (progress != nullptr) {
-	    Tcl_DecrRefCount(progress);
-	}
-    }
 };
 
 /* Why the loop of output points ended. */
@@ -153,8 +143,7 @@ ValueError(Tcl_Interp *interp, Message message, Tcl_Obj *word = nullptr)
 {
     SetMessage(interp, message,
 	    word != nullptr ? Tcl_GetString(word) : nullptr);
-    SetErrorCause(interp, ErrorCause::Value);
-    return TCL_ERROR;
+    return ErrorWithCause(interp, ErrorCause::Value);
 }
 
 /*
@@ -171,8 +160,7 @@ CheckFinite(Tcl_Interp *interp, const char *what, Tcl_Obj *word, double value)
     }
     Tcl_SetObjResult(interp,
 	    MessageObj(Message::NotFinite, {what, Tcl_GetString(word)}));
-    SetErrorCause(interp, ErrorCause::Value);
-    return TCL_ERROR;
+    return ErrorWithCause(interp, ErrorCause::Value);
 }
 
 /* Longest chain of aliases followed to a solver's command. */
@@ -294,8 +282,7 @@ ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, std::vector<double> *times)
     Tcl_Size count = 0;
     Tcl_Obj **elems = nullptr;
     if (Tcl_ListObjGetElements(interp, list, &count, &elems) != TCL_OK) {
-	SetErrorCause(interp, ErrorCause::Value);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Value);
     }
     if (count == 0) {
 	return ValueError(interp, Message::NoOutputTimes);
@@ -303,8 +290,7 @@ ParseTimes(Tcl_Interp *interp, Tcl_Obj *list, std::vector<double> *times)
     times->assign(static_cast<size_t>(count), 0.0);
     for (size_t i = 0; i < times->size(); i++) {
 	if (Tcl_GetDoubleFromObj(interp, elems[i], &(*times)[i]) != TCL_OK) {
-	    SetErrorCause(interp, ErrorCause::Value);
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Value);
 	}
 	if (CheckFinite(interp, "output time", elems[i], (*times)[i])
 		!= TCL_OK) {
@@ -369,8 +355,7 @@ ParseTerminal(Tcl_Interp *interp, Tcl_Obj *list, int ng,
     Tcl_Size count = 0;
     Tcl_Obj **elems = nullptr;
     if (Tcl_ListObjGetElements(interp, list, &count, &elems) != TCL_OK) {
-	SetErrorCause(interp, ErrorCause::Value);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Value);
     }
     for (Tcl_Size i = 0; i < count; i++) {
 	int k = 0;
@@ -468,8 +453,7 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 {
     if (objc < 3) {
 	Tcl_WrongNumArgs(interp, 1, objv, "solver times ?-option value ...?");
-	SetErrorCause(interp, ErrorCause::Usage);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Usage);
     }
     args->instance = FindSolver(interp, objv[1]);
     if (args->instance == nullptr
@@ -479,8 +463,7 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
     Tcl_Size ngCount = 0;
     if (Tcl_ListObjLength(interp, args->instance->rootFunctions, &ngCount)
 	    != TCL_OK) {
-	SetErrorCause(interp, ErrorCause::Value);
-	return TCL_ERROR;
+	return ErrorWithCause(interp, ErrorCause::Value);
     }
     const int ng = static_cast<int>(ngCount);
     args->direction.assign(static_cast<size_t>(ng), DIRECTION_ANY);	/* DIRECTION_ANY */
@@ -490,15 +473,13 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	TrajectoryOption option = TrajectoryOption::Direction;
 	if (tclutil::GetKeyword(interp, objv[i], optionNames, "option",
 		&option) != TCL_OK) {
-	    SetErrorCause(interp, ErrorCause::Option);
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Option);
 	}
 	const bool takesValue = option != FLAG_OPTION;
 	if (takesValue && i + 1 == objc) {
 	    SetMessage(interp, Message::MissingValue,
 		    tclutil::KeywordName(optionNames, option));
-	    SetErrorCause(interp, ErrorCause::Option);
-	    return TCL_ERROR;
+	    return ErrorWithCause(interp, ErrorCause::Option);
 	}
 	Tcl_Obj *value = takesValue ? objv[++i] : nullptr;
 	int code = TCL_OK;
@@ -512,17 +493,9 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	case TrajectoryOption::Progress: {
 	    Tcl_Size words = 0;
 	    if (Tcl_ListObjLength(interp, value, &words) != TCL_OK) {
-		SetErrorCause(interp, ErrorCause::Value);
-		return TCL_ERROR;
+		return ErrorWithCause(interp, ErrorCause::Value);
 	    }
-	    if (args->progress != nullptr) {
-		Tcl_DecrRefCount(args->progress);
-		args->progress = nullptr;
-	    }
-	    if (words > 0) {
-		args->progress = Tcl_DuplicateObj(value);
-		Tcl_IncrRefCount(args->progress);
-	    }
+	    args->progress.Reset(words > 0 ? Tcl_DuplicateObj(value) : nullptr);
 	    break;
 	}
 	case TrajectoryOption::Terminal:
@@ -537,10 +510,11 @@ ParseArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[],
 	    break;
 	case TrajectoryOption::Tstop:
 	    if (Tcl_GetDoubleFromObj(interp, value, &args->tstop) != TCL_OK) {
-		SetErrorCause(interp, ErrorCause::Value);
-		return TCL_ERROR;
+		return ErrorWithCause(interp, ErrorCause::Value);
 	    }
-	    code = CheckFinite(interp, "-tstop", value, args->tstop);
+	    code = CheckFinite(interp,
+		    tclutil::KeywordName(optionNames, TrajectoryOption::Tstop),
+		    value, args->tstop);
 	    args->haveTstop = true;
 	    break;
 	}
@@ -905,7 +879,7 @@ Trajectory::CallProgress(double T)
     }
     const double span = args_.times.back() - start_;
     const double fraction = span == 0.0 ? 1.0 : (T - start_) / span;
-    Tcl_Obj *command = Tcl_DuplicateObj(args_.progress);
+    Tcl_Obj *command = Tcl_DuplicateObj(args_.progress.get());
     Tcl_IncrRefCount(command);
     Tcl_ListObjAppendElement(nullptr, command, Tcl_NewDoubleObj(T));
     Tcl_ListObjAppendElement(nullptr, command, Tcl_NewDoubleObj(fraction));
@@ -982,7 +956,7 @@ Trajectory::Run(double *T)
 	     */
 	    instance_->istate = ODESOLV_ISTATE_CONTINUE;
 	    NoteSigns();
-	    if (args_.progress != nullptr) {
+	    if (args_.progress.get() != nullptr) {
 		Stop stop = CallProgress(*T);
 		if (stop != Stop::Done) {
 		    return stop;
@@ -1012,7 +986,7 @@ Trajectory::Run(double *T)
 	    NoteSigns();
 	}
 	next++;
-	if (args_.progress != nullptr) {
+	if (args_.progress.get() != nullptr) {
 	    Stop stop = CallProgress(*T);
 	    if (stop != Stop::Done) {
 		return stop;

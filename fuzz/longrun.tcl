@@ -3,8 +3,11 @@
 #	Long runs with constant memory.  Drives solvers through a million
 #	steps (or the count given) with continue, and then repeats every kind
 #	of failure many times, and checks that the process does not grow:
-#	the resident size after a warm-up and at the end may differ by at most
-#	a small allowance.  Valgrind cannot see objects that the interpreter's
+#	the resident size may not grow by more than a small allowance over
+#	each half of the run after a warm-up.  A leak grows in both halves;
+#	one-off work (the model's machine code and the generator's library,
+#	made once the evaluator has spent as long on a unit as its generation
+#	costs, which for a small model may come late in the run) in one only.  Valgrind cannot see objects that the interpreter's
 #	allocator keeps in its pools; a leak of such objects per call, per
 #	step or per failure shows here as growth.
 #
@@ -37,17 +40,23 @@ proc rss {} {
 }
 
 # Calls continue until the solver has taken steps steps; returns the
-# number of calls.  The growth is measured from the moment a tenth of the
-# steps are done (the interpreter's pools have then reached their size).
+# calls and the resident sizes once a tenth of the steps are done (the
+# interpreter's pools have then reached their size), half-way between
+# that and the end, and at the end.
 proc drive {s dt steps} {
     upvar #0 t t
     set calls 0
     set warm [expr {$steps / 10}]
+    set half [expr {($warm + $steps) / 2}]
     set before {}
+    set mid {}
     while 1 {
 	set nst [dict get [$s status] nst]
 	if {$before eq {} && $nst >= $warm} {
 	    set before [rss]
+	}
+	if {$mid eq {} && $nst >= $half} {
+	    set mid [rss]
 	}
 	if {$nst >= $steps} {
 	    break
@@ -58,18 +67,19 @@ proc drive {s dt steps} {
 	    incr calls
 	}
     }
-    list $calls $before [rss] $nst
+    list $calls $before $mid [rss] $nst
 }
 
-proc report {phase calls before after detail} {
+# The growth is twice the smaller of the two halves' growths.
+proc report {phase calls before mid after detail} {
     global opt failed
-    set growth [expr {$after - $before}]
+    set growth [expr {2 * min($mid - $before, $after - $mid)}]
     set verdict [expr {$growth <= $opt(-allowance) ? "ok" : "GREW"}]
     if {$verdict ne "ok"} {
 	set failed 1
     }
-    puts [format "%-11s %9s calls  rss %7d kB -> %7d kB (%+d kB)  %s  %s" \
-	$phase $calls $before $after $growth $verdict $detail]
+    puts [format "%-11s %9s calls  rss %7d kB -> %7d kB -> %7d kB (%+d kB)\
+	    %s  %s" $phase $calls $before $mid $after $growth $verdict $detail]
 }
 
 set failed 0
@@ -84,9 +94,9 @@ set x 1.0
 set v 0.0
 set t 0.0
 $s run 1e-3
-lassign [drive $s 1.0 $opt(-steps)] calls before after nst
+lassign [drive $s 1.0 $opt(-steps)] calls before mid after nst
 set err [expr {abs($x - cos($t))}]
-report oscillator $calls $before $after \
+report oscillator $calls $before $mid $after \
     "nst $nst, t $t, |x - cos t| $err, [expr {[clock milliseconds] - $start}] ms"
 rename $s {}
 
@@ -98,8 +108,8 @@ set y 2.0
 set w 0.0
 set t 0.0
 $s run 1.0
-lassign [drive $s 500.0 $opt(-steps)] calls before after nst
-report vanderpol $calls $before $after \
+lassign [drive $s 500.0 $opt(-steps)] calls before mid after nst
+report vanderpol $calls $before $mid $after \
     "nst $nst, t $t, last method [dict get [$s status] mused],\
 	[expr {[clock milliseconds] - $start}] ms"
 rename $s {}
@@ -162,13 +172,17 @@ proc failOnce {k} {
 
 set start [clock milliseconds]
 set warm [expr {$opt(-faults) / 10}]
+set half [expr {($warm + $opt(-faults)) / 2}]
 for {set k 0} {$k < $opt(-faults)} {incr k} {
     if {$k == $warm} {
 	set before [rss]
     }
+    if {$k == $half} {
+	set mid [rss]
+    }
     failOnce $k
 }
-report faults $opt(-faults) $before [rss] \
+report faults $opt(-faults) $before $mid [rss] \
     "[llength [info commands ::kivran::solver*]] solvers left,\
 	[expr {[clock milliseconds] - $start}] ms"
 

@@ -295,11 +295,12 @@ CoreText(Tcl_Interp *interp, CoreCommand command,
  *
  * CaptureReference --
  *
- *	Records every built-in C command and core command as a fresh
- *	interpreter has them.  The script library is not run: that costs
- *	more than the interpreter itself, and only min and max come from it
- *	(LibraryProcs).  Called once per process (the initialisation of a
- *	local static, which C++ makes thread-safe).
+ *	Records every built-in C command and core command as the thread's
+ *	private interpreter has them, which are a fresh interpreter's.  The
+ *	script library is not run: that costs more than the interpreter
+ *	itself, and only min and max come from it (LibraryProcs).  Called
+ *	once per process (the initialisation of a local static, which C++
+ *	makes thread-safe).
  *
  *----------------------------------------------------------------------
  */
@@ -308,7 +309,7 @@ Reference
 CaptureReference()
 {
     Reference reference;
-    Tcl_Interp *fresh = Tcl_CreateInterp();
+    Tcl_Interp *own = tclutil::PrivateInterp();
     for (int f = 0; f < kFuncCount; f++) {
 	char name[64];
 	CommandName(static_cast<Func>(f), name, sizeof(name));
@@ -318,34 +319,33 @@ CaptureReference()
 	    reference.info[f].objClientData = PackageClientData(f);
 	    continue;
 	}
-	Tcl_Command token = Tcl_FindCommand(fresh, name, nullptr,
+	Tcl_Command token = Tcl_FindCommand(own, name, nullptr,
 		TCL_GLOBAL_ONLY);
 	if (token != nullptr) {
 	    Tcl_GetCommandInfoFromToken(token, &reference.info[f]);
 	}
     }
-    Tcl_Namespace *mathfunc = Tcl_FindNamespace(fresh, "::tcl::mathfunc",
+    Tcl_Namespace *mathfunc = Tcl_FindNamespace(own, "::tcl::mathfunc",
 	    nullptr, TCL_GLOBAL_ONLY);
     for (int k = 0; k < kProcCommandCount; k++) {
 	std::memset(&reference.procCommands[k], 0, sizeof(Tcl_CmdInfo));
 	Tcl_Command token = mathfunc == nullptr ? nullptr
-		: Tcl_FindCommand(fresh, procCommandNames[k], mathfunc, 0);
+		: Tcl_FindCommand(own, procCommandNames[k], mathfunc, 0);
 	if (token != nullptr) {
 	    Tcl_GetCommandInfoFromToken(token, &reference.procCommands[k]);
 	}
     }
     /*
-     * Client data of the fresh interpreter's own would not outlive it: such
-     * a command is not called (none of these has any).
+     * Client data of the private interpreter's own would not outlive its
+     * thread: such a command is not called (none of these has any).
      */
     for (int k = 0; k < kCoreCount; k++) {
 	Tcl_CmdInfo &info = reference.core[k];
-	if (Tcl_GetCommandInfo(fresh, coreNames[k].name, &info) == 0
+	if (Tcl_GetCommandInfo(own, coreNames[k].name, &info) == 0
 		|| info.objClientData != nullptr) {
 	    std::memset(&reference.core[k], 0, sizeof(Tcl_CmdInfo));
 	}
     }
-    Tcl_DeleteInterp(fresh);
     return reference;
 }
 

@@ -109,7 +109,8 @@ LiterallyZero(Tcl_Obj *word)
 	    && value == 0.0 && !std::signbit(value);
 }
 
-/* The names of a model (2*neq elements), with the state-name set. */
+}   /* namespace */
+
 void
 ModelNames(Tcl_Size neq, Tcl_Obj *const *elems, const char *indVarName,
 	NameTable *names, std::unordered_set<std::string> *stateSet)
@@ -122,8 +123,6 @@ ModelNames(Tcl_Size neq, Tcl_Obj *const *elems, const char *indVarName,
 	stateSet->insert(WithoutGlobalPrefix(names->stateNames.back()));
     }
 }
-
-}   /* namespace */
 
 std::string
 WithoutGlobalPrefix(const std::string &name)

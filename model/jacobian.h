@@ -134,6 +134,14 @@ Tcl_Obj *BuildJacobian(Tcl_Interp *interp, Tcl_Size neq,
 std::string WithoutGlobalPrefix(const std::string &name);
 
 /*
+ * The names of a model (2*neq elements: name expression ...) and the
+ * independent variable, with the state names without a global prefix
+ * (for MayAliasState).
+ */
+void ModelNames(Tcl_Size neq, Tcl_Obj *const *elems, const char *indVarName,
+	NameTable *names, std::unordered_set<std::string> *stateSet);
+
+/*
  * True when the expression reads a variable other than a state that may
  * be a state variable under another name ($::x at global level for the
  * state variable x): its derivative would be taken as 0 where it is not.

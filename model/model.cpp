@@ -402,7 +402,7 @@ CompiledModel::EnsureUnits() const
 	    all = all && SourceOf(*e, &sources);
 	}
 	if (all && units_[k].Build(sources)) {
-	    units_[k].SetGenerateAfter(policy_.generateAfter);
+	    units_[k].SetTiering(policy_.tiering);
 	}
     }
 }

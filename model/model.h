@@ -78,8 +78,7 @@ constexpr std::size_t kUnitKinds = static_cast<std::size_t>(UnitKind::Count);
 /* How the units are evaluated (the module's evaluation mode). */
 struct UnitPolicy {
     bool shared = true;		/* units at all, else one by one */
-    long generateAfter = -1;	/* evaluations before machine code; -1:
-				 * never */
+    Tiering tiering = Tiering::Never;	/* when units become machine code */
 };
 
 struct Binding {

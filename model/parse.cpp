@@ -23,8 +23,9 @@
 
 #include "model/builtins.h"
 #include "model/expr.h"
-#include "tclutil/obj_ref.h"
 #include "model/operators.h"
+#include "tclutil/interp_state.h"
+#include "tclutil/obj_ref.h"
 
 namespace kivran {
 namespace model {
@@ -43,50 +44,6 @@ constexpr int kMaxNesting = 64;
  * Deeper expressions are evaluated by Tcl.
  */
 constexpr std::int32_t kMaxDepth = 1000;
-
-/*
- *----------------------------------------------------------------------
- *
- * FoldingInterp --
- *
- *	The interpreter that constants are folded in: one per thread, made
- *	at its first use and deleted when the thread ends.  A constant part
- *	holds only numbers and operators, which no script can redefine, so
- *	any interpreter computes it as the script's own would; but a failing
- *	one (08, 1/0) sets ::errorCode and ::errorInfo of the interpreter it
- *	runs in and fires their traces, which creating a solver must not do
- *	to the script's.
- *
- *----------------------------------------------------------------------
- */
-
-struct FoldingData {
-    Tcl_Interp *interp;		/* null until the first fold */
-};
-
-Tcl_ThreadDataKey foldingKey;
-
-void
-DeleteFoldingInterp(void *clientData)
-{
-    FoldingData *data = static_cast<FoldingData *>(clientData);
-    if (data->interp != nullptr) {
-	Tcl_DeleteInterp(data->interp);
-	data->interp = nullptr;
-    }
-}
-
-Tcl_Interp *
-FoldingInterp()
-{
-    FoldingData *data = static_cast<FoldingData *>(
-	    Tcl_GetThreadData(&foldingKey, sizeof(FoldingData)));
-    if (data->interp == nullptr) {
-	data->interp = Tcl_CreateInterp();
-	Tcl_CreateThreadExitHandler(DeleteFoldingInterp, data);
-    }
-    return data->interp;
-}
 
 /* The interpreter's object types, looked up by name (public API). */
 struct TclTypes {
@@ -773,7 +730,13 @@ Parser::ParseCall()
 Folded
 Parser::FoldText(std::size_t start, std::size_t end, Refusal *why)
 {
-    Tcl_Interp *interp = FoldingInterp();
+    /*
+     * A constant part holds only numbers and operators, which no script
+     * can redefine, so any interpreter computes it as the script's own
+     * would; a failing one (08, 1/0) must not set the script's
+     * ::errorCode and ::errorInfo nor fire their traces.
+     */
+    Tcl_Interp *interp = tclutil::PrivateInterp();
     tclutil::ObjRef text(Tcl_NewStringObj(text_ + start,
 	    static_cast<Tcl_Size>(end - start)));
     Tcl_Obj *value = nullptr;
@@ -975,7 +938,8 @@ Parser::Run()
 	    tclutil::ObjRef text(Tcl_NewStringObj(text_,
 		    static_cast<Tcl_Size>(length_)));
 	    double value = 0.0;
-	    int code = Tcl_ExprDoubleObj(FoldingInterp(), text.get(), &value);
+	    int code = Tcl_ExprDoubleObj(tclutil::PrivateInterp(), text.get(),
+		    &value);
 	    if (code != TCL_OK) {
 		return result_;
 	    }

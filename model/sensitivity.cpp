@@ -102,16 +102,11 @@ CheckRequest(Request &request, const std::vector<Expr> &exprs,
 	}
     }
 
-    std::unordered_map<std::string, std::int32_t> stateIndex;
-    for (std::size_t i = names.stateNames.size(); i-- > 0;) {
-	stateIndex[names.stateNames[i]] = static_cast<std::int32_t>(i);
-    }
     request.stateOf.assign(request.parameters.size(), -1);
     for (std::size_t q = 0; q < request.parameters.size(); q++) {
 	const std::string &p = request.parameters[q];
-	auto state = stateIndex.find(p);
-	if (state != stateIndex.end()) {
-	    request.stateOf[q] = state->second;
+	request.stateOf[q] = names.StateIndex(p);
+	if (request.stateOf[q] >= 0) {
 	    continue;
 	}
 	if (p == names.indVarName) {
@@ -255,13 +250,9 @@ SensitivityRows(Tcl_Interp *interp, Expr &expr, const Request &request,
 
 bool
 ParseModel(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
-	const NameTable &names, std::vector<Expr> &exprs,
-	SensitivityFailure *failure)
+	const NameTable &names, const std::unordered_set<std::string> &stateSet,
+	std::vector<Expr> &exprs, SensitivityFailure *failure)
 {
-    std::unordered_set<std::string> stateSet;
-    for (const std::string &name : names.stateNames) {
-	stateSet.insert(WithoutGlobalPrefix(name));
-    }
     exprs.resize(static_cast<std::size_t>(neq));
     for (std::size_t j = 0; j < exprs.size(); j++) {
 	Tcl_Obj *expression = elems[2 * j + 1];
@@ -290,15 +281,14 @@ BuildSensitivities(Tcl_Interp *interp, Tcl_Size neq, Tcl_Obj *const *elems,
 	const std::string &arrayName, SensitivityFailure *failure)
 {
     Request request;
-    request.names.indVarName = indVarName;
-    for (Tcl_Size i = 0; i < neq; i++) {
-	request.names.stateNames.emplace_back(Tcl_GetString(elems[2 * i]));
-    }
+    std::unordered_set<std::string> stateSet;
+    ModelNames(neq, elems, indVarName, &request.names, &stateSet);
     request.parameters = parameters;
     request.arrayName = arrayName;
 
     std::vector<Expr> exprs;
-    if (!ParseModel(interp, neq, elems, request.names, exprs, failure)
+    if (!ParseModel(interp, neq, elems, request.names, stateSet, exprs,
+	    failure)
 	    || !CheckRequest(request, exprs, failure)) {
 	return nullptr;
     }

@@ -558,12 +558,61 @@ Unit::Run(const double *y, double t, const double *vars, double *r) const
 }
 
 /*
+ * The evaluator's time per instruction, measured by kivran_unit_bench on
+ * the Brusselator's units (bench/RESULTS.md): 46 ns per equation of 9.5
+ * instructions, the same from 200 to 6000 equations.  Units of built-in
+ * calls take longer per instruction; their machine code calls the same
+ * routines, so that the time generation saves is still about this.
+ */
+constexpr double kInterpretNsPerInstruction = 4.8;
+
+double
+Unit::InterpretedNs() const
+{
+    return kInterpretNsPerInstruction * static_cast<double>(code_.size());
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * WeighGenerating --
+ *
+ *	Generates the unit's machine code once the evaluator's time spent
+ *	on the evaluations before this one reaches the expected cost of the
+ *	generation (Tiering), which is nothing when the process has the
+ *	code already; otherwise sets the evaluation at which to weigh again,
+ *	the cost estimated now (it falls once another unit has opened the
+ *	generator's library).  A unit the generator cannot take is never
+ *	weighed again.
+ *
+ *----------------------------------------------------------------------
+ */
+
+void
+Unit::WeighGenerating() const
+{
+    double cost = tiering_ == Tiering::AtOnce ? 0.0
+	    : ExpectedGenerationNs(*this, generateLimit_);
+    if (!std::isfinite(cost)) {
+	generateTried_ = true;
+	return;
+    }
+    double spent = static_cast<double>(evaluations_ - 1) * InterpretedNs();
+    if (spent >= cost) {
+	generateTried_ = true;
+	generated_ = SharedMachineCode(*this, generateLimit_);
+	return;
+    }
+    nextDecision_ = 1 + static_cast<long>(std::ceil(cost / InterpretedNs()));
+}
+
+/*
  *----------------------------------------------------------------------
  *
  * Evaluate --
  *
- *	Runs the unit by its machine code, made at the evaluation that
- *	passes the unit's threshold, or by the evaluator, between clearing
+ *	Runs the unit by its machine code, made at the evaluation where it
+ *	has paid for itself (WeighGenerating), or by the evaluator, between clearing
  *	and testing the floating-point flags (see the file header of
  *	unit.h); the caller's flags are put back.
  *
@@ -577,10 +626,9 @@ Unit::Evaluate(const double *y, double t, const double *vars, double *frame,
     if (!FlagsWork()) {
 	return Outcome::Fallback;
     }
-    if (generateAfter_ >= 0 && !generateTried_
-	    && ++evaluations_ > generateAfter_) {
-	generateTried_ = true;
-	generated_ = SharedMachineCode(*this, generateLimit_);
+    if (tiering_ != Tiering::Never && !generateTried_
+	    && ++evaluations_ >= nextDecision_) {
+	WeighGenerating();
     }
     std::copy(constants_.begin(), constants_.end(), frame);
     bool finite = true, raised = false;

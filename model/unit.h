@@ -28,9 +28,9 @@
  *	second pass.
  *
  *	Tiers.  The instructions are run by the evaluator here; a unit that
- *	has been evaluated often enough is translated into machine code
- *	(unit_codegen.h) where the build has a code generator, and the
- *	evaluator stays for everything the generator does not take.
+ *	has been evaluated long enough to pay for it is translated into
+ *	machine code (unit_codegen.h) where the build has a code generator,
+ *	and the evaluator stays for everything the generator does not take.
  */
 
 #ifndef KIVRAN_MODEL_UNIT_H
@@ -79,6 +79,18 @@ struct UnitInstr {
  * the evaluator.
  */
 constexpr std::size_t kMaxGeneratedInstructions = 400000;
+
+/*
+ * When a unit becomes machine code.  WhenPaid: once the time the
+ * evaluator has already spent on it (its evaluations times its expected
+ * time per evaluation) reaches what generating its code is expected to
+ * cost (unit_codegen.h), the rule that bounds a run's loss against the
+ * better of the two choices made in hindsight by about a factor of two:
+ * a run that ends just after the generation has paid at most twice its
+ * interpretation, and one that goes on has interpreted at most as long as
+ * the generation took.  Short runs of small units never pay it.
+ */
+enum class Tiering : std::uint8_t { Never, AtOnce, WhenPaid };
 
 /* Machine code made from a unit (unit_codegen.h). */
 class GeneratedUnit;
@@ -129,15 +141,21 @@ public:
 	    double *frame, double *out) const;
 
     /*
-     * Evaluations after which the unit is translated into machine code
-     * (-1: never), and the most instructions translated.
+     * When the unit is translated into machine code, and the most
+     * instructions translated.
      */
-    void SetGenerateAfter(long count,
+    void SetTiering(Tiering mode,
 	    std::size_t limit = kMaxGeneratedInstructions)
     {
-	generateAfter_ = count;
+	tiering_ = mode;
 	generateLimit_ = limit;
     }
+
+    /*
+     * The evaluator's expected time for one evaluation of the unit, in
+     * nanoseconds: what staying interpreted costs each time.
+     */
+    double InterpretedNs() const;
 
     /* Whether machine code runs the unit now (for the tests). */
     bool Generated() const { return generated_ != nullptr; }
@@ -156,12 +174,16 @@ private:
     std::vector<double> constants_;	/* r[0 .. size-1] */
     std::vector<std::int32_t> outputs_;	/* register of each expression */
     std::size_t frameSize_ = 0;
-    long generateAfter_ = -1;		/* -1: never */
+    Tiering tiering_ = Tiering::Never;
     std::size_t generateLimit_ = 0;
     /* Evaluation state: a unit is evaluated by one thread at a time. */
     mutable long evaluations_ = 0;
+    mutable long nextDecision_ = 1;	/* evaluation at which to weigh
+					 * generating again */
     mutable bool generateTried_ = false;
     mutable std::shared_ptr<const GeneratedUnit> generated_;
+
+    void WeighGenerating() const;
 
     bool Run(const double *y, double t, const double *vars,
 	    double *frame) const;

@@ -20,7 +20,9 @@
  *	the library in the process.
  */
 
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -119,11 +121,15 @@ OpenLlvm()
     return llvm;		/* the library stays open for the process */
 }
 
+/* Whether the library has been opened: 0 not yet, 1 usable, 2 not. */
+std::atomic<int> libraryState{0};
+
 /* The library, opened at the first use; callers hold the lock. */
 const Llvm &
 TheLlvm()
 {
     static const Llvm llvm = OpenLlvm();
+    libraryState.store(llvm.ok ? 1 : 2);
     return llvm;
 }
 
@@ -610,6 +616,33 @@ CodeKey(const Unit &unit)
     return key;
 }
 
+/* The table of machine code in use, by CodeKey; hold TableLock(). */
+std::map<std::string, std::weak_ptr<const GeneratedUnit>> &
+CodeTable()
+{
+    static std::map<std::string, std::weak_ptr<const GeneratedUnit>> table;
+    return table;
+}
+
+std::mutex &
+TableLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+/* The code of key in use, or null; drops the expired entries. */
+std::shared_ptr<const GeneratedUnit>
+FindCode(const std::string &key)
+{
+    auto &table = CodeTable();
+    for (auto it = table.begin(); it != table.end();) {
+	it = it->second.expired() ? table.erase(it) : std::next(it);
+    }
+    auto found = table.find(key);
+    return found != table.end() ? found->second.lock() : nullptr;
+}
+
 }   /* namespace */
 
 std::shared_ptr<const GeneratedUnit>
@@ -618,22 +651,69 @@ SharedMachineCode(const Unit &unit, std::size_t limit)
     if (unit.Empty() || unit.Code().size() > limit) {
 	return nullptr;
     }
-    static std::mutex tableLock;
-    static std::map<std::string, std::weak_ptr<const GeneratedUnit>> table;
     std::string key = CodeKey(unit);
-    std::lock_guard<std::mutex> hold(tableLock);
-    for (auto it = table.begin(); it != table.end();) {
-	it = it->second.expired() ? table.erase(it) : std::next(it);
-    }
-    auto found = table.find(key);
-    if (found != table.end()) {
-	return found->second.lock();
-    }
-    std::shared_ptr<const GeneratedUnit> code = GenerateUnit(unit, limit);
+    std::lock_guard<std::mutex> hold(TableLock());
+    std::shared_ptr<const GeneratedUnit> code = FindCode(key);
     if (code != nullptr) {
-	table.emplace(std::move(key), code);
+	return code;
+    }
+    code = GenerateUnit(unit, limit);
+    if (code != nullptr) {
+	CodeTable().emplace(std::move(key), code);
     }
     return code;
+}
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * ExpectedGenerationNs --
+ *
+ *	The cost of SharedMachineCode for unit now (unit_codegen.h), from
+ *	the generator's times measured by kivran_unit_bench
+ *	(bench/RESULTS.md): opening LLVM's library and setting up its
+ *	target about 15 ms, once per process; a context, a module and an
+ *	engine per unit about 1.5 ms; and 3.3 to 4.5 us per instruction
+ *	(from 19,000 to 57,000 instructions: level 0 is not quite linear).
+ *
+ *----------------------------------------------------------------------
+ */
+
+namespace {
+
+constexpr double kOpenLibraryNs = 15e6;
+constexpr double kGenerationFixedNs = 1.5e6;
+constexpr double kGenerationNsPerInstruction = 3.5e3;
+
+}   /* namespace */
+
+double
+ExpectedGenerationNs(const Unit &unit, std::size_t limit)
+{
+    const double never = std::numeric_limits<double>::infinity();
+#if defined(KIVRAN_HAVE_LLVM)
+    if (unit.Empty() || unit.Code().empty() || unit.Code().size() > limit) {
+	return never;
+    }
+    int state = libraryState.load();
+    if (state == 2) {
+	return never;
+    }
+    if (state == 1) {
+	std::string key = CodeKey(unit);
+	std::lock_guard<std::mutex> hold(TableLock());
+	if (FindCode(key) != nullptr) {
+	    return 0.0;
+	}
+    }
+    return (state == 0 ? kOpenLibraryNs : 0.0) + kGenerationFixedNs
+	    + kGenerationNsPerInstruction
+	    * static_cast<double>(unit.Code().size());
+#else
+    (void) unit;
+    (void) limit;
+    return never;
+#endif
 }
 
 }   /* namespace model */

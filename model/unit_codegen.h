@@ -59,6 +59,15 @@ std::unique_ptr<GeneratedUnit> GenerateUnit(const Unit &unit,
 	std::size_t limit);
 
 /*
+ * What making unit's machine code now is expected to cost, in
+ * nanoseconds: nothing when the process has it already (shared, below),
+ * infinite when it cannot be made (no generator, the unit empty or larger
+ * than limit), else the generation's cost by the unit's size and, until
+ * the first generation in the process, the opening of the library.
+ */
+double ExpectedGenerationNs(const Unit &unit, std::size_t limit);
+
+/*
  * The machine code of unit as GenerateUnit makes it, shared with every
  * other unit of the same instructions in the process (the constants are
  * in the frame, not in the code): the solvers of a parameter sweep, each

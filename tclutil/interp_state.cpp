@@ -2,7 +2,8 @@
  * interp_state.cpp --
  *
  *	The guard of the interpreter's result, return options and error
- *	information (see interp_state.h).
+ *	information, and the thread's private interpreter (see
+ *	interp_state.h).
  */
 
 #include "tclutil/interp_state.h"
@@ -32,6 +33,38 @@ SavedInterpState::Save()
 	saved_ = Tcl_SaveInterpState(interp_, code_);
     }
     return interp_;
+}
+
+namespace {
+
+struct PrivateData {
+    Tcl_Interp *interp;		/* null until the first use */
+};
+
+Tcl_ThreadDataKey privateKey;
+
+void
+DeletePrivateInterp(void *clientData)
+{
+    PrivateData *data = static_cast<PrivateData *>(clientData);
+    if (data->interp != nullptr) {
+	Tcl_DeleteInterp(data->interp);
+	data->interp = nullptr;
+    }
+}
+
+}   /* namespace */
+
+Tcl_Interp *
+PrivateInterp()
+{
+    PrivateData *data = static_cast<PrivateData *>(
+	    Tcl_GetThreadData(&privateKey, sizeof(PrivateData)));
+    if (data->interp == nullptr) {
+	data->interp = Tcl_CreateInterp();
+	Tcl_CreateThreadExitHandler(DeletePrivateInterp, data);
+    }
+    return data->interp;
 }
 
 }   /* namespace tclutil */

@@ -2,7 +2,7 @@
  * interp_state.h --
  *
  *	One guard for the interpreter's result, return options and error
- *	information.  Work that runs through the interpreter on the way (a
+ *	information, and the thread's private interpreter.  Work that runs through the interpreter on the way (a
  *	trace query, folding a constant, a resolution check, writing the
  *	events variable after a failure) must leave the script seeing what
  *	it would have seen without it.
@@ -45,6 +45,26 @@ private:
     int code_;
     Tcl_InterpState saved_ = nullptr;
 };
+
+/*
+ *----------------------------------------------------------------------
+ *
+ * PrivateInterp --
+ *
+ *	An interpreter of the calling thread's own, which no script
+ *	reaches: made at the first use and deleted when the thread ends.
+ *	Work that must not show in the script's interpreter (a failing
+ *	constant sets ::errorCode and ::errorInfo and fires their traces)
+ *	or that needs the commands as Tcl itself makes them (the reference
+ *	of the built-in functions) is done here.  Its users only evaluate
+ *	expressions of constants and look commands up in it, so it keeps
+ *	the commands of a fresh interpreter; its script library is not
+ *	loaded.
+ *
+ *----------------------------------------------------------------------
+ */
+
+Tcl_Interp *PrivateInterp();
 
 }   /* namespace tclutil */
 }   /* namespace kivran */

@@ -11,8 +11,10 @@
  *	and a 100-equation Brusselator (50 points); their Tcl forms are in
  *	bench/tcl/models.tcl, with Jacobian expressions for the stiff ones
  *	(the others get the built-in differentiator's), and the C++ runs use
- *	the same Jacobian kind.  The first repetition is not counted: in it
- *	the hot models' machine code is made.  All at RTOL 1e-6, ATOL 1e-6 times each problem's scale.
+ *	the same Jacobian kind.  The first repetition is not counted (it is
+ *	reported apart, as the first run of a fresh solver), and the Tcl
+ *	solver is warmed up after it for 0.1 s of runs, in which every unit
+ *	whose machine code pays for itself within that time gets it.  All at RTOL 1e-6, ATOL 1e-6 times each problem's scale.
  *
  *	Per problem it reports the median times of the four runs (each
  *	repetition runs all four in turn, so that all see the same state of
@@ -415,6 +417,27 @@ timeTclRun(TclRun &run, const Case &c)
 	    "; foreach n [dict get $p names] {lappend out [set ::$n]}; set out");
 }
 
+/*
+ * Runs the problem again and again until those runs have taken
+ * kWarmUpSeconds, so that every unit whose machine code pays for itself
+ * within that time has it (units become machine code once the evaluator
+ * has spent on them what the generation costs: for a small model some
+ * ten thousand evaluations); their times are not kept.
+ */
+constexpr double kWarmUpSeconds = 0.1;
+
+void
+warmUp(TclRun &run, const Case &c)
+{
+    std::size_t kept = run.times.size();
+    double spent = 0.0;
+    while (spent < kWarmUpSeconds) {
+	timeTclRun(run, c);
+	spent += run.times.back();
+    }
+    run.times.resize(kept);
+}
+
 long
 statusValue(TclRun &run, const char *key)
 {
@@ -518,7 +541,7 @@ main(int argc, char **argv)
 	std::string name;
 	int neq;
 	long nfe, nje;
-	double before, after, cxx, odeintTime, creation;
+	double before, after, cxx, odeintTime, creation, first;
 	double perBefore, perAfter, vecNative, vecTcl;
     };
     std::vector<Row> rows;
@@ -535,6 +558,9 @@ main(int argc, char **argv)
 	}
 	std::vector<double> cxx, od;
 	for (int r = 0; r <= reps; ++r) {
+	    if (r == 1) {
+		warmUp(a, c);
+	    }
 	    auto start = std::chrono::steady_clock::now();
 	    SolveOutcome out = native->solve(dq, tol);
 	    if (r > 0) {
@@ -560,9 +586,10 @@ main(int argc, char **argv)
 		    c.tclName, a.outcome.c_str(), b.outcome.c_str());
 	    return 1;
 	}
+	Row row;
+	row.first = a.times.front();
 	a.times.erase(a.times.begin());
 	b.times.erase(b.times.begin());
-	Row row;
 	row.name = c.problem.name;
 	row.neq = c.problem.neq;
 	row.nfe = statusValue(a, "nfe");
@@ -593,16 +620,18 @@ main(int argc, char **argv)
 	    "evaluation of the whole derivative vector at the initial point "
 	    "alone, natively and by Tcl_ExprDoubleObj (global variables).  "
 	    "Creation: `::kivran::odesolv` of the solver, compilation "
-	    "included.\n\n");
+	    "included; first run: the fresh solver's first `run`, before "
+	    "any machine code.\n\n");
     std::printf("| problem | per f eval, before | per f eval, after | "
-	    "derivative vector by Tcl | native | ratio | creation |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+	    "derivative vector by Tcl | native | ratio | creation | "
+	    "first run |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     for (const Row &row : rows) {
-	std::printf("| %s | %s | %s | %s | %s | %.0f | %s |\n",
+	std::printf("| %s | %s | %s | %s | %s | %.0f | %s | %s |\n",
 		row.name.c_str(), fmtTime(row.perBefore).c_str(),
 		fmtTime(row.perAfter).c_str(), fmtTime(row.vecTcl).c_str(),
 		fmtTime(row.vecNative).c_str(), row.vecTcl / row.vecNative,
-		fmtTime(row.creation).c_str());
+		fmtTime(row.creation).c_str(), fmtTime(row.first).c_str());
     }
 
     /* Creation of a 1000-equation solver with a mostly-zero Jacobian. */

@@ -220,6 +220,9 @@ main(int argc, char **argv)
     if (sizes.empty()) {
 	sizes = {500, 1000};
     }
+    auto opening = Clock::now();
+    bool generator = CodeGeneratorAvailable();
+    double open = Seconds(opening);
     std::printf("### Model evaluation tiers: the 1-D Brusselator\n\n"
 	    "One evaluation of the whole derivative vector (per equation in "
 	    "brackets): each expression's stack program, the unit evaluator "
@@ -227,8 +230,12 @@ main(int argc, char **argv)
 	    "(%s), and the C++ function; compile: parsing the model into "
 	    "programs and its unit; generate: the machine code.  \"same\": "
 	    "the unit's values and the machine code's equal the C++ "
-	    "function's bit for bit.\n\n", CodeGeneratorAvailable()
+	    "function's bit for bit.\n\n", generator
 	    ? "LLVM, optimisation level 0" : "no generator here");
+    if (generator) {
+	std::printf("Opening the code generator's library (once per "
+		"process): %s.\n\n", Time(open).c_str());
+    }
     std::printf("| equations | unit instructions | compile | generate | "
 	    "programs | unit evaluator | machine code | C++ | machine / C++ "
 	    "| same |\n|---|---|---|---|---|---|---|---|---|---|\n");

@@ -253,7 +253,7 @@ CheckUnit(Tcl_Interp *interp, Generator &gen,
     }
     Unit unit;
     if (!sources.empty() && unit.Build(sources)) {
-	unit.SetGenerateAfter(generate ? 0 : -1);
+	unit.SetTiering(generate ? Tiering::AtOnce : Tiering::Never);
 	std::vector<double> frame(unit.FrameSize()), out(sources.size());
 	for (int point = 0; point < 16; point++) {
 	    double y[6] = {gen.Point(), gen.Point(), 0.0, 0.0, 0.0, 0.0};

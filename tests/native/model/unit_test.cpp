@@ -229,7 +229,7 @@ TEST(ModelUnit, OverlappingModelsGiveTheProgramsValues)
     for (const OverlapCase &c : cases) {
 	SCOPED_TRACE(c.name);
 	UnitPolicy policies[2];
-	policies[1].generateAfter = 0;
+	policies[1].tiering = Tiering::AtOnce;
 	for (const UnitPolicy &policy : policies) {
 	    std::unique_ptr<CompiledModel> m = CompileModel(interp, c.model,
 		    policy);
@@ -254,7 +254,7 @@ TEST(ModelUnit, OverlappingModelsGiveTheProgramsValues)
 	    }
 	    EXPECT_GT(tally.values, 100);
 	    EXPECT_EQ(unit.Generated(),
-		    policy.generateAfter == 0 && CodeGeneratorAvailable());
+		    policy.tiering == Tiering::AtOnce && CodeGeneratorAvailable());
 	}
     }
 }
@@ -268,7 +268,7 @@ TEST(ModelUnit, NonFiniteValueFallsBack)
     SKIP_WITHOUT_FLAGS();
     Tcl_Interp *interp = kivran_test::interp();
     UnitPolicy policies[2];
-    policies[1].generateAfter = 0;
+    policies[1].tiering = Tiering::AtOnce;
     for (const UnitPolicy &policy : policies) {
 	std::unique_ptr<CompiledModel> m = CompileModel(interp,
 		"a {exp($a)} b {1e300*$b*$b} c {1/$c}", policy);
@@ -309,7 +309,7 @@ TEST(ModelUnit, TooLargeForMachineCodeStaysInterpreted)
     }
     Unit unit;
     ASSERT_TRUE(unit.Build(sources));
-    unit.SetGenerateAfter(0, unit.Code().size() - 1);
+    unit.SetTiering(Tiering::AtOnce, unit.Code().size() - 1);
     std::vector<double> frame(unit.FrameSize()), out(3);
     const double y[3] = {0.5, -1.5, 2.0};
     ASSERT_EQ(unit.Evaluate(y, 0.0, nullptr, frame.data(), out.data()),
@@ -332,7 +332,7 @@ TEST(ModelUnit, MachineCodeSharedBetweenUnitsOfTheSameCode)
 	GTEST_SKIP() << "no code generator here";
     }
     UnitPolicy now;
-    now.generateAfter = 0;
+    now.tiering = Tiering::AtOnce;
     const char *const texts[] = {"a {-0.5*$a + $b} b {$a*$b}",
 	    "a {-0.25*$a + $b} b {$a*$b}", "a {-0.5*$a - $b} b {$a*$b}"};
     std::unique_ptr<CompiledModel> models[3];
@@ -355,6 +355,87 @@ TEST(ModelUnit, MachineCodeSharedBetweenUnitsOfTheSameCode)
     }
     EXPECT_EQ(code[0], code[1]);
     EXPECT_NE(code[0], code[2]);
+}
+
+/*
+ * Generating on cost: a small unit is not made machine code by a short
+ * run (its 1000 evaluations take the evaluator well under a millisecond,
+ * less than the generation itself); a chain of 60 equations becomes
+ * machine code only after more than a hundred evaluations (those take
+ * about 0.2 ms, a tenth of what its generation costs), and does once it
+ * has run long enough; another unit of the same instructions then takes
+ * that code at its first evaluation.  The values stay the hand-written
+ * formula's throughout.
+ */
+TEST(ModelUnit, MachineCodeOnceInterpretationHasPaidForIt)
+{
+    SKIP_WITHOUT_FLAGS();
+    if (!CodeGeneratorAvailable()) {
+	GTEST_SKIP() << "no code generator here";
+    }
+    UnitPolicy paid;
+    paid.tiering = Tiering::WhenPaid;
+    Tcl_Interp *interp = kivran_test::interp();
+
+    std::unique_ptr<CompiledModel> small = CompileModel(interp,
+	    "a {$b - 0.125*$a*$b} b {-$a + 0.5*$b}", paid);
+    const Unit &smallUnit = small->UnitOf(UnitKind::Derivatives);
+    std::vector<double> frame(smallUnit.FrameSize()), out(2);
+    for (int k = 0; k < 1000; k++) {
+	const double y[2] = {0.25 * k, 3.0 - k};
+	ASSERT_EQ(smallUnit.Evaluate(y, 0.0, nullptr, frame.data(),
+		out.data()), Unit::Outcome::Value);
+	ASSERT_EQ(out[0], y[1] - 0.125 * y[0] * y[1]);
+	ASSERT_EQ(out[1], -y[0] + 0.5 * y[1]);
+    }
+    EXPECT_FALSE(smallUnit.Generated());
+
+    /* x_i' = c*(x_{i-1} - 2 x_i + x_{i+1}), the ends held at 1 */
+    const int n = 60;
+    auto chain = [n](const char *c) {
+	std::string text;
+	for (int i = 0; i < n; i++) {
+	    std::string left = i > 0 ? "$x" + std::to_string(i - 1) : "1.0";
+	    std::string right = i < n - 1 ? "$x" + std::to_string(i + 1)
+		    : "1.0";
+	    text += "x" + std::to_string(i) + " {" + c + "*(" + left
+		    + " - 2.0*$x" + std::to_string(i) + " + " + right + ")} ";
+	}
+	return text;
+    };
+    auto check = [n](const Unit &unit, double c, int evaluations,
+	    int *generatedAt) {
+	std::vector<double> y(n), f(n), fr(unit.FrameSize());
+	for (int k = 1; k <= evaluations; k++) {
+	    for (int i = 0; i < n; i++) {
+		y[Pos(i)] = std::sin(0.1 * i + 0.01 * k);
+	    }
+	    ASSERT_EQ(unit.Evaluate(y.data(), 0.0, nullptr, fr.data(),
+		    f.data()), Unit::Outcome::Value);
+	    for (int i = 0; i < n; i++) {
+		double left = i > 0 ? y[Pos(i - 1)] : 1.0;
+		double right = i < n - 1 ? y[Pos(i + 1)] : 1.0;
+		ASSERT_EQ(f[Pos(i)], c * (left - 2.0 * y[Pos(i)] + right))
+			<< "evaluation " << k << " equation " << i;
+	    }
+	    if (unit.Generated() && *generatedAt == 0) {
+		*generatedAt = k;
+	    }
+	}
+    };
+    std::unique_ptr<CompiledModel> first = CompileModel(interp,
+	    chain("0.75"), paid);
+    int firstAt = 0;
+    check(first->UnitOf(UnitKind::Derivatives), 0.75, 20000, &firstAt);
+    EXPECT_GT(firstAt, 100);
+    EXPECT_LT(firstAt, 20000);
+    std::unique_ptr<CompiledModel> second = CompileModel(interp,
+	    chain("1.5"), paid);
+    int secondAt = 0;
+    check(second->UnitOf(UnitKind::Derivatives), 1.5, 3, &secondAt);
+    EXPECT_EQ(secondAt, 1);
+    EXPECT_EQ(second->UnitOf(UnitKind::Derivatives).MachineCode(),
+	    first->UnitOf(UnitKind::Derivatives).MachineCode());
 }
 
 }   /* namespace */
