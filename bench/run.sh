@@ -97,6 +97,8 @@ if cmake --build "$B/main" -j "$JOBS" --target kivran_large_bench \
 else
     echo "(not built: needs the main build's bench/native)" >"$OUT/large_models.md"
 fi
+echo "creation of large solvers with full rows" >&2
+TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/full_rows.tcl" >"$OUT/full_rows.md"
 echo "memory" >&2
 TCLLIBPATH="$B/main" $PIN "$TCLSH" "$ROOT/bench/tcl/memory.tcl" >"$OUT/memory.md"
 

@@ -150,9 +150,24 @@ groupColumns(OdesolvSparse &sp)
 	}
     }
 
+    /*
+     * A full row (one that may read any unknown, or an unknown pattern)
+     * meets every column, so each column is a group of its own: what the
+     * greedy colouring below finds too, but that costs the square of the
+     * row's length for every such row.
+     */
+    bool fullRow = false;
+    for (int i = 0; i < n && !fullRow; ++i) {
+	fullRow = rowPtr[i + 1] - rowPtr[i] == n;
+    }
+
     /* forbidden[g] == j: group g holds a column that meets column j. */
     int groups = 0;
-    for (int j = 0; j < n; ++j) {
+    for (int j = 0; j < n && fullRow; ++j) {
+	colour[j] = j;
+	groups = n;
+    }
+    for (int j = 0; j < n && !fullRow; ++j) {
 	for (int p = colPtr[j]; p < colPtr[j + 1]; ++p) {
 	    const int i = rowInd[p];
 	    for (int r = rowPtr[i]; r < rowPtr[i + 1]; ++r) {
