@@ -317,4 +317,114 @@ TEST(ModelRandom, UnitsAreTclsBitForBit)
     EXPECT_GT(values, 16 * groups / 4);
 }
 
+/*
+ * The same random expression written for eight cells, cell k reading its
+ * own state for $x and the next cell's for $y: a unit whose machine code
+ * makes the cells a loop where the expression has no branch.  Its values
+ * are Tcl's bit for bit, and it falls back where an expression's program
+ * does.
+ */
+TEST(ModelRandom, RepeatedExpressionsAsLoopsAreTclsBitForBit)
+{
+    if (!UnitsExact() || !CodeGeneratorAvailable()) {
+	GTEST_SKIP() << "no flags or no code generator here";
+    }
+    const int cells = 8;
+    Tcl_Interp *interp = kivran_test::interp();
+    ASSERT_EQ(Tcl_Init(interp), TCL_OK);
+    Generator gen(20261230u);
+    long groups = ExpressionCount() / 10, looped = 0, loopable = 0;
+    long values = 0;
+    auto cell = [](const std::string &text, int k) {
+	std::string out;
+	for (std::size_t i = 0; i < text.size(); i++) {
+	    if (text[i] == '$' && i + 1 < text.size()
+		    && (text[i + 1] == 'x' || text[i + 1] == 'y')) {
+		out += "$c" + std::to_string((k + (text[i + 1] == 'y'))
+			% cells);
+		i++;
+	    } else {
+		out += text[i];
+	    }
+	}
+	return out;
+    };
+    for (long g = 0; g < groups; g++) {
+	std::string text = gen.Expression(1 + static_cast<int>(g % 4));
+	std::vector<std::string> texts;
+	std::string list;
+	for (int k = 0; k < cells; k++) {
+	    texts.push_back(cell(text, k));
+	    list += "c" + std::to_string(k) + " {" + texts.back() + "} ";
+	}
+	Tcl_Obj *objs[3] = {Tcl_NewStringObj(list.c_str(), -1),
+		Tcl_NewStringObj("t", -1), Tcl_NewObj()};
+	for (Tcl_Obj *obj : objs) {
+	    Tcl_IncrRefCount(obj);
+	}
+	UnitPolicy policy;
+	policy.tiering = Tiering::AtOnce;
+	std::unique_ptr<CompiledModel> m(CompiledModel::Compile(interp,
+		objs[0], objs[1], objs[2], nullptr, nullptr, policy));
+	for (Tcl_Obj *obj : objs) {
+	    Tcl_DecrRefCount(obj);
+	}
+	ASSERT_NE(m, nullptr) << list;
+	const Unit &unit = m->UnitOf(UnitKind::Derivatives);
+	if (unit.Empty()) {
+	    continue;		/* some expression is Tcl's only */
+	}
+	std::vector<double> frame(unit.FrameSize()), out(cells);
+	for (int point = 0; point < 12; point++) {
+	    std::vector<double> y(cells);
+	    for (double &v : y) {
+		v = gen.Point();
+	    }
+	    double tv = gen.Point();
+	    bool anyFallback = false;
+	    std::vector<double> expected(cells);
+	    for (int k = 0; k < cells; k++) {
+		const CompiledExpr &e = m->derivs[Pos(k)];
+		expected[Pos(k)] = e.constant;
+		anyFallback = anyFallback || (e.kind == Kind::Native
+			&& Evaluate(e.program, y.data(), tv, nullptr,
+			&expected[Pos(k)]) == EvalOutcome::Fallback);
+	    }
+	    Unit::Outcome outcome = unit.Evaluate(y.data(), tv, nullptr,
+		    frame.data(), out.data());
+	    ASSERT_EQ(outcome == Unit::Outcome::Fallback, anyFallback)
+		    << list << " at t=" << tv;
+	    if (anyFallback) {
+		continue;
+	    }
+	    for (int k = 0; k < cells; k++) {
+		Tcl_SetVar2Ex(interp, ("c" + std::to_string(k)).c_str(),
+			nullptr, Tcl_NewDoubleObj(y[Pos(k)]), 0);
+	    }
+	    Tcl_SetVar2Ex(interp, "t", nullptr, Tcl_NewDoubleObj(tv), 0);
+	    for (int k = 0; k < cells; k++) {
+		double tclValue = 0.0;
+		ASSERT_EQ(Tcl_ExprDouble(interp, texts[Pos(k)].c_str(),
+			&tclValue), TCL_OK) << texts[Pos(k)];
+		ASSERT_EQ(Bits(out[Pos(k)]), Bits(tclValue)) << texts[Pos(k)]
+			<< " at t=" << tv << ": unit " << out[Pos(k)]
+			<< ", Tcl " << tclValue;
+		ASSERT_EQ(Bits(out[Pos(k)]), Bits(expected[Pos(k)]));
+	    }
+	    values++;
+	}
+	ASSERT_NE(unit.MachineCode(), nullptr) << list;
+	looped += unit.MachineCode()->Loops() > 0 ? 1 : 0;
+	/* reads a cell and has no branch: its cells repeat */
+	bool repeats = text.find_first_of("?&|") == std::string::npos
+		&& (text.find("$x") != std::string::npos
+		|| text.find("$y") != std::string::npos);
+	loopable += repeats ? 1 : 0;
+    }
+    std::printf("%ld groups, %ld loopable, %ld looped\n", groups, loopable,
+	    looped);
+    EXPECT_GE(looped, loopable * 3 / 4);
+    EXPECT_GT(values, 12 * groups / 4);
+}
+
 }   /* namespace */
