@@ -580,9 +580,9 @@ Unit::InterpretedNs() const
  *	Generates the unit's machine code once the evaluator's time spent
  *	on the evaluations before this one reaches the expected cost of the
  *	generation (Tiering), which is nothing when the process has the
- *	code already; otherwise sets the evaluation at which to weigh again,
- *	the cost estimated now (it falls once another unit has opened the
- *	generator's library).  A unit the generator cannot take is never
+ *	code already, plus the library's opening until some unit has opened
+ *	it; otherwise sets the evaluation at which to weigh again: where
+ *	the generation alone is paid, then where its opening is too.  A unit the generator cannot take is never
  *	weighed again.
  *
  *	The code first made has the unit's repeated equations as loops,
@@ -598,16 +598,22 @@ void
 Unit::WeighGenerating() const
 {
     bool upgrade = generated_ != nullptr;
-    double cost = tiering_ == Tiering::AtOnce ? 0.0
-	    : ExpectedGenerationNs(*this, generateLimit_, !upgrade);
+    bool now = tiering_ == Tiering::AtOnce;
+    double cost = now ? 0.0 : ExpectedGenerationNs(*this, generateLimit_,
+	    !upgrade);
     if (!std::isfinite(cost)) {
 	generateTried_ = true;
 	return;
     }
+    double opening = now ? 0.0 : LibraryOpeningNs();
     double rate = upgrade ? LoopCostNs(*this) : InterpretedNs();
     double spent = static_cast<double>(evaluations_ - 1 - since_) * rate;
-    if (spent < cost) {
-	nextDecision_ = since_ + 1 + static_cast<long>(std::ceil(cost / rate));
+    if (spent < cost + opening) {
+	/* weighed again once the generation alone is paid: another unit
+	 * may have opened the library by then */
+	double target = spent < cost ? cost : cost + opening;
+	nextDecision_ = since_ + 1
+		+ static_cast<long>(std::ceil(target / rate));
 	return;
     }
     std::shared_ptr<const GeneratedUnit> code = SharedMachineCode(*this,

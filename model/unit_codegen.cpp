@@ -1033,7 +1033,8 @@ SharedMachineCode(const Unit &unit, std::size_t limit, bool loops)
  *	The cost of SharedMachineCode for unit now (unit_codegen.h), from
  *	the generator's times measured by kivran_unit_bench
  *	(bench/RESULTS.md): opening LLVM's library and setting up its
- *	target about 15 ms, once per process; a context, a module and an
+ *	target 15 ms there and 18 to 22 ms in a Tcl process, once per
+ *	process (LibraryOpeningNs); a context, a module and an
  *	engine per unit about 1.5 ms; 3.3 to 4.5 us per instruction
  *	written (from 19,000 to 57,000 instructions: level 0 is not quite
  *	linear), a loop's body written once; and finding the loops and
@@ -1046,13 +1047,23 @@ SharedMachineCode(const Unit &unit, std::size_t limit, bool loops)
 
 namespace {
 
-constexpr double kOpenLibraryNs = 15e6;
+constexpr double kOpenLibraryNs = 20e6;
 constexpr double kGenerationFixedNs = 1.5e6;
 constexpr double kGenerationNsPerInstruction = 3.5e3;
 constexpr double kLayoutNsPerInstruction = 50.0;
 constexpr double kLoopNsPerInstruction = 0.35;
 
 }   /* namespace */
+
+double
+LibraryOpeningNs()
+{
+#if defined(KIVRAN_HAVE_LLVM)
+    return libraryState.load() == 0 ? kOpenLibraryNs : 0.0;
+#else
+    return 0.0;
+#endif
+}
 
 double
 LoopCostNs(const Unit &unit)
@@ -1082,8 +1093,7 @@ ExpectedGenerationNs(const Unit &unit, std::size_t limit, bool loops)
     double size = static_cast<double>(unit.Code().size());
     double written = loops ? static_cast<double>(MakeLayout(unit).emitted)
 	    : size;
-    return (state == 0 ? kOpenLibraryNs : 0.0) + kGenerationFixedNs
-	    + kGenerationNsPerInstruction * written
+    return kGenerationFixedNs + kGenerationNsPerInstruction * written
 	    + (loops ? kLayoutNsPerInstruction * size : 0.0);
 #else
     (void) unit;

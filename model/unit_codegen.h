@@ -69,9 +69,11 @@ std::unique_ptr<GeneratedUnit> GenerateUnit(const Unit &unit,
  * What making unit's machine code now is expected to cost, in
  * nanoseconds: nothing when the process has it already (shared, below),
  * infinite when it cannot be made (no generator, the unit empty or larger
- * than limit), else the generation's cost by the unit's size and, until
- * the first generation in the process, the opening of the library.
+ * than limit), else the generation's cost by the unit's size; and what
+ * opening the generator's library costs before the first generation of
+ * the process (nothing after it).
  */
+double LibraryOpeningNs();
 double ExpectedGenerationNs(const Unit &unit, std::size_t limit,
 	bool loops = true);
 
