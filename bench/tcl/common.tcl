@@ -39,6 +39,18 @@ proc ::benchutil::fmtTime {seconds} {
     return [format "%.3g us" [expr {$seconds * 1.0e6}]]
 }
 
+# ::benchutil::memoryKb --
+#	{VmHWM VmRSS} of this process in kB: its peak and its present
+#	resident set (Linux).
+proc ::benchutil::memoryKb {} {
+    set f [open /proc/self/status]
+    set text [read $f]
+    close $f
+    regexp {VmHWM:\s+(\d+)} $text -> hwm
+    regexp {VmRSS:\s+(\d+)} $text -> rss
+    list $hwm $rss
+}
+
 # ::benchutil::digits --
 #	Correct digits of the values in ys against those in refs: -log10 of
 #	the largest relative error, |ref| floored at floor.

@@ -25,6 +25,8 @@
 #	CVODE with KLU (2-D).  With -child config it measures that one
 #	configuration and prints a dict.
 
+source [file join [file dirname [info script]] common.tcl]
+
 # The model of one configuration, as name-expression pairs.
 proc brusselator {dims points interleaved} {
     set cells [expr {$dims == 1 ? $points : $points * $points}]
@@ -76,14 +78,6 @@ proc start {dims points} {
     set ::t 0.0
 }
 
-proc peakKb {} {
-    set f [open /proc/self/status]
-    set text [read $f]
-    close $f
-    regexp {VmHWM:\s+(\d+)} $text -> kb
-    return $kb
-}
-
 # One configuration in this process: a dict of the measurements.
 proc measure {config} {
     lassign [split $config :] kind size order
@@ -107,15 +101,8 @@ proc measure {config} {
 	create [expr {($t1 - $t0) * 1e-6}] run [expr {($t3 - $t2) * 1e-6}] \
 	jacobian [dict get $la jacobian] matrix $matrix \
 	nonzeros [dict get $la nonzeros] nst [dict get $st nst] \
-	nfe [dict get $st nfe] nje [dict get $st nje] peak [peakKb] \
+	nfe [dict get $st nfe] nje [dict get $st nje] peak [lindex [::benchutil::memoryKb] 0] \
 	u0 [set ::u0]
-}
-
-proc fmtTime {seconds} {
-    if {$seconds >= 1.0} {
-	return [format "%.3g s" $seconds]
-    }
-    return [format "%.3g ms" [expr {$seconds * 1e3}]]
 }
 
 if {[lindex $argv 0] eq "-child"} {
@@ -166,8 +153,8 @@ foreach config $configs {
     dict set results $config $r
     set problem [expr {$kind eq "2d" ? "2-D, $size x $size" : "1-D"}]
     puts [format "| %s | %d | %s | %s | %s | %s | %s | %d | %d | %d | %d | %.1f MB |" \
-	    $problem [dict get $r neq] $order [fmtTime [dict get $r create]] \
-	    [fmtTime [dict get $r run]] [dict get $r jacobian] \
+	    $problem [dict get $r neq] $order [::benchutil::fmtTime [dict get $r create]] \
+	    [::benchutil::fmtTime [dict get $r run]] [dict get $r jacobian] \
 	    [dict get $r matrix] [dict get $r nonzeros] [dict get $r nst] \
 	    [dict get $r nfe] [dict get $r nje] \
 	    [expr {[dict get $r peak] / 1024.0}]]
@@ -199,11 +186,11 @@ foreach config $configs {
     }
     set row [dict get $times $title]
     set tcl [dict get $r run]
-    set cells [list [expr {$kind eq "2d" ? "2-D, $size x $size" : "1-D"}] $neq $order [fmtTime $tcl]]
+    set cells [list [expr {$kind eq "2d" ? "2-D, $size x $size" : "1-D"}] $neq $order [::benchutil::fmtTime $tcl]]
     foreach solver [list $ours "CVODE KLU (exact sparse J)"] {
 	if {[dict exists $row $solver]} {
 	    set t [dict get $row $solver]
-	    lappend cells [fmtTime $t] [format %.2f [expr {$tcl / $t}]]
+	    lappend cells [::benchutil::fmtTime $t] [format %.2f [expr {$tcl / $t}]]
 	} else {
 	    lappend cells - -
 	}

@@ -23,17 +23,6 @@
 
 source [file join [file dirname [info script]] common.tcl]
 
-# memStatus --
-#	{VmHWM VmRSS} of this process in kB.
-proc memStatus {} {
-    set f [open /proc/self/status]
-    set text [read $f]
-    close $f
-    regexp {VmHWM:\s+(\d+)} $text -> hwm
-    regexp {VmRSS:\s+(\d+)} $text -> rss
-    list $hwm $rss
-}
-
 proc stiffChain {n} {
     set model {}
     for {set i 0} {$i < $n} {incr i} {
@@ -63,25 +52,25 @@ proc child {n mode} {
     foreach {name e} $model {
 	set $name 1.0
     }
-    puts "base [memStatus] 0"
+    puts "base [::benchutil::memoryKb] 0"
     # Compile every derivative expression in this scope, as the first
     # evaluation in a run would: the bytecode is cached on the expression
     # objects and belongs to the model, not to the solver.
     foreach {name e} $model {
 	expr $e
     }
-    puts "compiled [memStatus] 0"
+    puts "compiled [::benchutil::memoryKb] 0"
     set start [clock microseconds]
     set solver [::kivran::odesolv -rtol 1e-6 -atol 1e-8 $model]
     # The chain's pattern would give 1000 equations a sparse matrix: the
     # dense one is what this measures.
     ::kivran::linalg $solver -matrix dense
-    puts "created [memStatus] [expr {[clock microseconds] - $start}]"
+    puts "created [::benchutil::memoryKb] [expr {[clock microseconds] - $start}]"
     set start [clock microseconds]
     $solver run 10.0
     set elapsed [expr {[clock microseconds] - $start}]
     set status [$solver status]
-    puts "run [memStatus] $elapsed"
+    puts "run [::benchutil::memoryKb] $elapsed"
     puts "status [dict get $status mused] [dict get $status nfe] [dict get $status nje]"
     # A second run of the same solver: the peak must not move.
     set t 0.0
@@ -89,7 +78,7 @@ proc child {n mode} {
 	set $name 1.0
     }
     $solver run 10.0
-    puts "rerun [memStatus] 0"
+    puts "rerun [::benchutil::memoryKb] 0"
 }
 
 if {[lindex $argv 0] eq "--child"} {
