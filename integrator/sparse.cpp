@@ -161,28 +161,31 @@ groupColumns(OdesolvSparse &sp)
 	fullRow = rowPtr[i + 1] - rowPtr[i] == n;
     }
 
-    /* forbidden[g] == j: group g holds a column that meets column j. */
     int groups = 0;
-    for (int j = 0; j < n && fullRow; ++j) {
-	colour[j] = j;
+    if (fullRow) {
+	for (int j = 0; j < n; ++j) {
+	    colour[j] = j;
+	}
 	groups = n;
-    }
-    for (int j = 0; j < n && !fullRow; ++j) {
-	for (int p = colPtr[j]; p < colPtr[j + 1]; ++p) {
-	    const int i = rowInd[p];
-	    for (int r = rowPtr[i]; r < rowPtr[i + 1]; ++r) {
-		const int g = colour[rowCols[r]];
-		if (g >= 0) {
-		    forbidden[g] = j;
+    } else {
+	/* forbidden[g] == j: group g holds a column that meets column j. */
+	for (int j = 0; j < n; ++j) {
+	    for (int p = colPtr[j]; p < colPtr[j + 1]; ++p) {
+		const int i = rowInd[p];
+		for (int r = rowPtr[i]; r < rowPtr[i + 1]; ++r) {
+		    const int g = colour[rowCols[r]];
+		    if (g >= 0) {
+			forbidden[g] = j;
+		    }
 		}
 	    }
+	    int g = 0;
+	    while (forbidden[g] == j) {
+		++g;
+	    }
+	    colour[j] = g;
+	    groups = (g + 1 > groups) ? g + 1 : groups;
 	}
-	int g = 0;
-	while (forbidden[g] == j) {
-	    ++g;
-	}
-	colour[j] = g;
-	groups = (g + 1 > groups) ? g + 1 : groups;
     }
 
     /* Columns listed group by group, increasing within each group. */
